@@ -1,0 +1,39 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# varnox_test(NAME SOURCE... [LIBRARIES target...] [TIMEOUT seconds] [USES_CONTROL_PORT])
+# A GoogleTest program. CTest runs each of its tests in a process of its own, so a test finds the
+# process-wide registries untouched. Tests that use port 8888 run one at a time.
+function(varnox_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "USES_CONTROL_PORT" "TIMEOUT" "LIBRARIES")
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 60)
+    endif()
+    set(properties TIMEOUT ${arg_TIMEOUT})
+    if(arg_USES_CONTROL_PORT)
+        list(APPEND properties RESOURCE_LOCK control_port)
+    endif()
+
+    add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE test_support ${arg_LIBRARIES} GTest::gmock_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES ${properties})
+endfunction()
+
+# varnox_fuzzer(NAME SOURCE... [LIBRARIES target...])
+# A libFuzzer program in the `fuzz` preset; in the others, a program that runs the files it is
+# given. Either way a test replays the seeds in fuzz/seeds/NAME.
+function(varnox_fuzzer name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
+    add_executable(fuzz_${name} ${arg_UNPARSED_ARGUMENTS})
+    target_link_libraries(fuzz_${name} PRIVATE test_support ${arg_LIBRARIES})
+    if(VARNOX_SANITIZE MATCHES "fuzzer")
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        target_sources(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/Replay.cpp)
+    endif()
+
+    file(GLOB seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/seeds/${name}/*)
+    add_test(NAME FuzzSeeds.${name} COMMAND fuzz_${name} ${seeds})
+    set_tests_properties(FuzzSeeds.${name} PROPERTIES TIMEOUT 120)
+endfunction()
