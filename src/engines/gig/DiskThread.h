@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "common/RingBuffer.h"
+#include "common/Thread.h"
+#include "common/global.h"
+#include "engines/gig/Stream.h"
+
+namespace Varnox::gig {
+
+class InstrumentResourceManager;
+
+/// Serves one engine: launches, refills and deletes its streams, and hands the dimension regions of
+/// ended orphan voices back, so that the audio thread never touches a file or frees memory.
+class DiskThread : public Thread {
+public:
+    /// The thread is not started here.
+    DiskThread(int maxStreams, unsigned wrapWords, InstrumentResourceManager* instruments,
+               int maxVoices);
+    ~DiskThread() override;
+
+    // Audio thread, or a control thread that has disabled the engine. An order that finds no room
+    // returns -1 instead of waiting.
+
+    int OrderNewStream(Stream::reference_t* reference, ::gig::DimensionRegion* dimensionRegion,
+                       uint32_t firstFrame, bool loop);
+    /// Null until the stream is launched; gives it out only once.
+    Stream* AskForCreatedStream(unsigned orderId);
+    /// At most once for each order.
+    int OrderDeletionOfStream(const Stream::reference_t* reference, bool replyRequested = false);
+    /// The handle of one deletion that asked for a reply and is done, or 0.
+    uint32_t AskForDeletedStream();
+    /// Follows the deletion order of the same voice.
+    int OrderDeletionOfDimreg(::gig::DimensionRegion* dimensionRegion);
+
+    // Any thread but the audio thread.
+
+    /// Carries out, on the calling thread, all that has been ordered so far. Afterwards no stream
+    /// and no order names the sample of a voice that had ended before the call.
+    void ServeOrders();
+    /// Serves the orders and refills the emptiest streams. True if there may be more to read.
+    bool RunPass();
+
+    unsigned GetActiveStreamCount() const { return ActiveStreamCount.load(); }
+    unsigned GetActiveStreamCountMax() const { return ActiveStreamCountMax.load(); }
+    String GetBufferFillBytes() const;
+    String GetBufferFillPercentage() const;
+
+    // A control thread that has disabled the engine and ended its voices.
+
+    void Reset();
+    /// Makes room for the hand-backs of that many voices.
+    void ReserveForVoices(int maxVoices);
+
+protected:
+    int Main() override;
+
+private:
+    struct create_command_t {
+        unsigned OrderId;
+        uint32_t Handle;
+        ::gig::DimensionRegion* DimensionRegion;
+        uint32_t NextFrame;
+        bool Looping;
+    };
+
+    struct delete_command_t {
+        unsigned OrderId;
+        uint32_t Handle;
+        bool ReplyRequested;
+    };
+
+    /// Where an order's stream waits for its voice. The audio thread reserves a slot and frees it
+    /// by picking the stream up; the disk thread fills it, and frees it for a deletion.
+    struct Slot {
+        std::atomic<bool> reserved{false};
+        std::atomic<Stream*> stream{nullptr};
+    };
+
+    struct WorkBuffer {
+        WorkBuffer();
+        ~WorkBuffer();
+        ::gig::buffer_t buffer;
+    };
+
+    static uint32_t CreateHandle();
+    unsigned CreateOrderID();
+    void FreeSlot(unsigned orderId);
+
+    std::unique_lock<std::mutex> InterruptPasses();
+    bool Pass();
+    void CarryOutOrders();
+    void DeleteStream(const delete_command_t& order);
+    void CreateStreams();
+    bool RefillStreams();
+    void CountActiveStreams();
+    String FillReport(String (*describe)(int words)) const;
+
+    InstrumentResourceManager* const Instruments;
+
+    RingBuffer<create_command_t> OrderQueue;
+    RingBuffer<delete_command_t> DeletionQueue;
+    RingBuffer<uint32_t> DeletionReplyQueue;
+    std::unique_ptr<RingBuffer<::gig::DimensionRegion*>> DeleteDimregQueue;
+    std::vector<Slot> CreatedStreams;  ///< By order id; 0 is none.
+    unsigned lastOrderId = 0;
+
+    /// Whoever holds it plays the disk thread's part: it consumes the orders, writes to the
+    /// streams and owns what follows.
+    std::mutex passMutex;
+    std::atomic<int> interruptions{0};
+    WorkBuffer DecompressionBuffer;
+    std::vector<std::unique_ptr<Stream>> Streams;
+    std::vector<create_command_t> waitingOrders;  ///< Oldest first, until a stream comes free.
+    std::vector<std::pair<int, Stream*>> refillCandidates;
+
+    std::atomic<unsigned> ActiveStreamCount{0};
+    std::atomic<unsigned> ActiveStreamCountMax{0};
+};
+
+}  // namespace Varnox::gig
