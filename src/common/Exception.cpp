@@ -1,11 +1,11 @@
 #include "common/Exception.h"
 
-#include <iostream>
+#include "common/Console.h"
 
 namespace Varnox {
 
 void Exception::PrintMessage() const {
-    std::cerr << Message() + '\n' << std::flush;
+    PrintError("%s\n", what());
 }
 
 }  // namespace Varnox
