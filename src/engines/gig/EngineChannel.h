@@ -1,0 +1,206 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "common/Pool.h"
+#include "common/ResourceManager.h"
+#include "common/SynchronizedConfig.h"
+#include "engines/EngineChannel.h"
+#include "engines/gig/EventQueue.h"
+#include "engines/gig/KeyGroupOwners.h"
+#include "engines/gig/Midi.h"
+#include "engines/gig/MidiKey.h"
+
+namespace gig {
+class DimensionRegion;
+class Instrument;
+}  // namespace gig
+
+namespace Varnox {
+class AudioChannel;
+}
+
+namespace Varnox::gig {
+
+class Engine;
+
+/// What the gig engine keeps for one sampler channel: its MIDI input, keys, controllers,
+/// instrument, routing and FX sends.
+///
+/// Fields that are neither atomic nor said to be guarded belong to the audio thread; another
+/// thread touches them only while it has the engine paused, or while there is no engine.
+class EngineChannel final : public Varnox::EngineChannel,
+                            public ResourceConsumer<::gig::Instrument> {
+public:
+    EngineChannel();
+    ~EngineChannel() override;
+
+    // One MIDI thread. Without a device, or with data that MIDI cannot carry, they do nothing.
+
+    void SendNoteOn(std::uint8_t key, std::uint8_t velocity) override;
+    void SendNoteOn(std::uint8_t key, std::uint8_t velocity, int fragmentPos) override;
+    void SendNoteOff(std::uint8_t key, std::uint8_t velocity) override;
+    void SendNoteOff(std::uint8_t key, std::uint8_t velocity, int fragmentPos) override;
+    void SendPitchbend(int value) override;
+    void SendPitchbend(int value, int fragmentPos) override;
+    void SendControlChange(std::uint8_t controller, std::uint8_t value) override;
+    void SendControlChange(std::uint8_t controller, std::uint8_t value, int fragmentPos) override;
+
+    // Control threads. Connecting, disconnecting and resetting silence every channel of the engine.
+
+    void Connect(AudioOutputDevice* device) override;
+    void DisconnectAudioOutputDevice() override;
+    void Reset() override;
+    void SetOutputChannel(unsigned engineChannel, unsigned deviceChannel) override;
+    void Connect(MidiInputPort* port, midi_chan_t channel) override;
+    void DisconnectMidiInputPort() override;
+    FxSend* AddFxSend(std::uint8_t controller, String name) override;
+    void RemoveFxSend(FxSend* send) override;
+    FxSend* GetFxSend(unsigned index) override;
+    unsigned GetFxSendCount() override;
+    AudioOutputDevice* GetAudioOutputDevice() override;
+
+    // Any thread.
+
+    void Connect(VirtualMidiDevice* device) override;
+    void Disconnect(VirtualMidiDevice* device) override;
+    bool StatusChanged(bool changed) override;
+    float Volume() override;
+    void Volume(float value) override;
+    float Pan() override;
+    void Pan(float value) override;
+    unsigned Channels() override;
+    int OutputChannel(unsigned engineChannel) override;
+    MidiInputPort* GetMidiInputPort() override;
+    midi_chan_t MidiChannel() override;
+    Varnox::Engine* GetEngine() override;
+    String EngineName() override;
+
+    // The instrument (EngineChannelInstrument.cpp).
+
+    void PrepareLoadInstrument(const char* fileName, unsigned index) override;
+    void LoadInstrument() override;
+    String InstrumentFileName() override;
+    String InstrumentName() override;
+    int InstrumentIndex() override;
+    int InstrumentStatus() override;
+    void ResourceToBeUpdated(::gig::Instrument* resource, void*& updateArg) override;
+    void ResourceUpdated(::gig::Instrument* oldResource, ::gig::Instrument* newResource,
+                         void* updateArg) override;
+    void OnResourceProgress(float progress) override;
+
+private:
+    friend class Engine;
+    friend class InstrumentResourceManager;
+    friend class Voice;
+
+    using VirtualDevices = SynchronizedConfig<std::vector<VirtualMidiDevice*>>;
+
+    static constexpr unsigned kLeft = 0;
+    static constexpr unsigned kRight = 1;
+    static constexpr unsigned kSides = 2;
+    static constexpr int kNoKey = -1;
+    static constexpr int kNoOutput = -1;
+
+    // EngineChannel.cpp
+    void AttachToEngine(AudioOutputDevice* device);
+    void DetachFromEngine();
+    void ResetInternal();
+    void ResetControllers();
+    void SetPanPosition(std::uint8_t position);
+
+    // EngineChannelMidi.cpp
+    void SendNote(Event::type_t type, std::uint8_t key, std::uint8_t velocity, int fragmentPos);
+    void QueuePitchbend(int value, int fragmentPos);
+    void QueueControlChange(std::uint8_t controller, std::uint8_t value, int fragmentPos);
+    void Queue(Event event);
+    void ImportEvents(EventGenerator& clock, unsigned samples);
+    void ImportVirtualDeviceEvents(EventGenerator& clock);
+    void ClearEventLists();
+
+    // EngineChannelRouting.cpp
+    void UpdateFxBuffers();
+    void ChooseRenderBuffers(AudioOutputDevice& device);
+    void RemoveAllFxSends();
+
+    // EngineChannelInstrument.cpp
+    bool BeginCycle();
+    void EndCycle();
+    void ReserveInUseList(int voices);
+    void ReleaseInstrument();
+
+    // Wiring.
+
+    /// Null without a device. Changed only with that engine paused.
+    std::atomic<Engine*> engine = nullptr;
+    std::size_t engine_index = 0;
+    std::atomic<MidiInputPort*> midi_port = nullptr;
+    std::atomic<midi_chan_t> midi_channel = midi_chan_all;
+    std::atomic<bool> status_changed = false;
+
+    // MIDI input.
+
+    EventQueue event_queue;
+    std::optional<RTList<Event>> events;  ///< Of the fragment; notes move on to their keys.
+    VirtualDevices virtual_devices;
+    VirtualDevices::Reader virtual_devices_for_audio{virtual_devices};
+    VirtualDevices::Reader virtual_devices_for_midi{virtual_devices};
+    std::mutex virtual_devices_mutex;
+
+    // Keys.
+
+    std::array<midi_key_info_t, midi::kKeyCount> keys;
+    Pool<unsigned> active_keys{midi::kKeyCount};  ///< In order of activation.
+    KeyGroupOwners key_group_owner;
+    float current_key_dimension = 0;  ///< The last key switch's place in its range, from 0 to 1.
+    int solo_key = kNoKey;
+    float portamento_pos = kNoKey;  ///< The key, with fraction, from which the next note glides.
+
+    // Controllers.
+
+    std::array<std::uint8_t, midi::kControllerCount> controller_values{};
+    int pitch = 0;
+    int transpose = 0;
+    bool sustain_pedal = false;
+    bool sostenuto_pedal = false;
+    std::bitset<midi::kKeyCount> sostenuto_keys;  ///< Held when the sostenuto pedal went down.
+    bool mono_mode = false;
+    bool portamento_on = false;
+    float portamento_time = 1;  ///< In seconds.
+    double midi_volume = 1;
+    std::atomic<double> volume = 1;
+    std::atomic<float> pan_left = 1;
+    std::atomic<float> pan_right = 1;
+    std::atomic<int> last_pan = midi::kCentre;
+
+    // Output.
+
+    std::atomic<int> output_left = kNoOutput;
+    std::atomic<int> output_right = kNoOutput;
+    std::vector<std::unique_ptr<FxSend>> fx_sends;
+    std::array<std::unique_ptr<AudioChannel>, kSides> fx_buffers;  ///< With sends and a device.
+
+    // Fixed at the start of each cycle, so that the whole cycle sees one state.
+
+    bool muted = false;
+    AudioChannel* render_left = nullptr;  ///< Where the voices mix into.
+    AudioChannel* render_right = nullptr;
+
+    // Counted anew in each cycle.
+
+    unsigned voices_this_cycle = 0;
+    unsigned streams_this_cycle = 0;
+
+    // The instrument.
+
+    ::gig::Instrument* instrument = nullptr;
+};
+
+}  // namespace Varnox::gig

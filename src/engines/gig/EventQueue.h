@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include "common/RingBuffer.h"
+#include "engines/common/Event.h"
+
+namespace Varnox::gig {
+
+/// Carries events from one MIDI thread to the audio thread, and holds back those that belong to a
+/// later fragment. While the engine is paused, the pausing thread stands in for the audio thread.
+class EventQueue {
+public:
+    static constexpr int kSize = 1024;
+
+    /// MIDI thread.
+    bool IsFull() { return ring.write_space() == 0; }
+
+    /// MIDI thread. Returns false, and drops the event, when the queue is full.
+    bool Push(Event event) { return ring.push(&event) == 1; }
+
+    /// Audio thread. The oldest event, with its position worked out by `clock`, if it lies within
+    /// the next `samples` frames. If it lies beyond them it will open the next fragment.
+    std::optional<Event> PopDue(EventGenerator& clock, unsigned samples);
+
+    /// Audio thread. The oldest event, whatever its time.
+    std::optional<Event> Pop();
+
+private:
+    RingBuffer<Event> ring{kSize, 0};
+    std::optional<Event> postponed;
+};
+
+}  // namespace Varnox::gig

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+/// The numbers of MIDI that the engine gives a meaning to.
+namespace Varnox::gig::midi {
+
+constexpr int kKeyCount = 128;
+constexpr int kPitchClassCount = 12;
+
+/// The largest value of a data byte, and the middle of its range.
+constexpr std::uint8_t kMaxValue = 127;
+constexpr std::uint8_t kCentre = 64;
+
+enum Controller : std::uint8_t {
+    kPortamentoTime = 5,
+    kDataEntry = 6,
+    kVolume = 7,
+    kPan = 10,
+    kSustain = 64,
+    kPortamento = 65,
+    kSostenuto = 66,
+    kRpnLsb = 100,
+    kRpnMsb = 101,
+    kAllSoundOff = 120,
+    kResetAllControllers = 121,
+    kAllNotesOff = 123,
+    kMonoModeOn = 126,
+    kPolyModeOn = 127,
+    kAftertouch = 128,  ///< Channel pressure travels as one more controller.
+};
+
+constexpr int kControllerCount = kAftertouch + 1;
+
+}  // namespace Varnox::gig::midi

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/Pool.h"
+#include "engines/common/Event.h"
+#include "engines/gig/Voice.h"
+
+namespace Varnox::gig {
+
+/// One key of an engine channel. It belongs to the audio thread. Its two lists draw from the
+/// engine's pools and exist while the channel is connected.
+struct midi_key_info_t {
+    std::optional<RTList<Voice>> voices;  ///< Oldest first.
+    std::optional<RTList<Event>> events;  ///< Of the current fragment.
+
+    bool pressed = false;
+
+    /// From the key's first voice to the end of the cycle that freed its last one. An active key
+    /// stands in the channel's `active_keys`, at `active_entry`.
+    bool active = false;
+    RTList<unsigned>::Iterator active_entry;
+
+    bool release_trigger_pending = false;  ///< The note-off is to launch voices of its own.
+    int thefts_queued = 0;                 ///< Layers that wait for a stolen voice to fade out.
+
+    std::uint8_t round_robin = 0;
+    std::uint8_t velocity = 0;       ///< Of the last note-on.
+    std::uint32_t note_on_time = 0;  ///< On the engine's `frame_time`.
+
+    /// Whether some voice will read `events` in this fragment.
+    bool IsSounding() const { return active || thefts_queued > 0; }
+};
+
+}  // namespace Varnox::gig
