@@ -1,0 +1,19 @@
+#pragma once
+
+#include <algorithm>
+
+namespace Varnox::gig {
+
+/// A voice renders in sub-fragments of at most this many frames. Its envelopes, LFOs, smoothers and
+/// filter coefficients take one step for each.
+inline constexpr unsigned kSubFragmentFrames = 32;
+
+/// No voice reads its sample faster than this: four octaves up.
+inline constexpr unsigned kMaxPitchRatio = 16;
+
+/// Sub-fragments per second. Never 0, because it is a divisor.
+constexpr unsigned StepRate(unsigned sampleRate) {
+    return std::max(sampleRate / kSubFragmentFrames, 1u);
+}
+
+}  // namespace Varnox::gig

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "common/Pool.h"
+#include "engines/common/Event.h"
+#include "engines/common/LFO.h"
+#include "engines/gig/EGADSR.h"
+#include "engines/gig/EGDecay.h"
+#include "engines/gig/SmoothVolume.h"
+#include "engines/gig/Stream.h"
+#include "engines/gig/Synthesizer.h"
+#include "sorvel/gig.h"
+
+namespace Varnox::gig {
+
+class DiskThread;
+class Engine;
+class EngineChannel;
+
+/// One sounding layer of a note: one dimension region played at one key. It plays the cached start
+/// of its sample, and the rest from a disk stream that it orders when it is triggered.
+///
+/// Voices are pooled by their engine. Only the audio thread calls them, or a control thread while
+/// the engine is disabled. Nothing in a voice allocates, locks or throws, and it keeps no reference
+/// to an event.
+class Voice {
+public:
+    enum type_t {
+        voice_type_normal,
+        voice_type_release_trigger_pending,  ///< Its note-off launches release-trigger voices.
+        voice_type_release_trigger,
+    };
+
+    enum playback_state_t {
+        playback_state_end,
+        playback_state_init,  ///< Triggered, and not yet rendered.
+        playback_state_ram,
+        playback_state_disk,
+    };
+
+    Voice();
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+    /// Also takes the engine's disk thread, so it is called again when that is replaced.
+    void SetEngine(Engine* owner);
+
+    /// Ends the voice and forgets its stream, without a word to the disk thread.
+    void Reset();
+
+    /// Starts the voice at the note-on's position. The key is 0 to 127, and the dimension region
+    /// has a sample. Returns 0, or -1 if there is nothing to play; the voice then has no stream.
+    int Trigger(EngineChannel* channel, Event& noteOn, int bend, ::gig::DimensionRegion* dimRegion,
+                type_t type, int keyGroup);
+
+    /// Adds one fragment to the channel's buffers. The voice may have ended afterwards.
+    void Render(unsigned samples);
+
+    /// Fades the voice out from the event's position in this fragment. A kill at or before the
+    /// voice's own note-on is ignored.
+    void Kill(Event& event);
+
+    /// Ends the voice without a fade-out. Returns its stream's handle if the disk thread took an
+    /// order to delete one, else 0. With `notify` the disk thread will confirm that order.
+    std::uint32_t KillImmediately(bool notify = false);
+
+    /// Tells the channel where this voice's glide stands, for the next glide to start from.
+    void UpdatePortamentoPos(Event& noteOff);
+
+    bool IsActive() const { return playback_state != playback_state_end; }
+    bool IsKillPending() const { return kill_event.has_value(); }
+    bool IsStealable() const {
+        return !IsKillPending() &&
+               (playback_state == playback_state_ram || playback_state == playback_state_disk);
+    }
+    /// Whether the voice has moved on to its stream and still holds it.
+    bool IsStreaming() const { return playback_state == playback_state_disk && HasStream(); }
+
+    type_t voice_type = voice_type_normal;
+    playback_state_t playback_state = playback_state_end;
+    int note_key = 0;
+    int key_group = 0;  ///< 0 for none.
+    /// Set by the engine when the channel's instrument is replaced under the voice.
+    bool orphan = false;
+    ::gig::DimensionRegion* dim_region = nullptr;
+    DiskThread* disk_thread = nullptr;
+    Stream::reference_t stream_ref;
+    EGADSR eg1;  ///< Amplitude. Its end is the voice's end.
+
+private:
+    using EventCursor = RTList<Event>::Iterator;
+
+    /// The MIDI controller that moves the cutoff or the resonance.
+    struct filter_source_t {
+        std::uint8_t controller = 0;  ///< 0 for none, 128 for channel aftertouch.
+        std::uint8_t last_value = 0;
+        float current_value = 0;
+    };
+
+    // Voice.cpp
+    bool HasStream() const;
+    void SetModeBit(int bit, bool on) {
+        synthesis_mode = on ? synthesis_mode | bit : synthesis_mode & ~bit;
+    }
+
+    // VoiceTrigger.cpp
+    bool SetUpVolume(std::uint8_t velocity);
+    float ReleaseTriggerAttenuation() const;
+    bool SetUpPlayback();
+    bool SetUpStream(std::uint32_t cachedFrames, const std::optional<Loop>& loop);
+    void SetUpPitch(int bend);
+    void SetUpEnvelopes(std::uint8_t velocity);
+    void SetUpGains(std::uint8_t velocity);
+    void SetUpLfos();
+    void SetUpFilter(std::uint8_t velocity);
+
+    // VoiceControllers.cpp
+    std::uint8_t ControllerValue(std::uint32_t controller) const;
+    std::uint8_t ControllerValue(const ::gig::leverage_ctrl_t& source, std::uint8_t velocity) const;
+    std::uint8_t CrossfadeAttenuation(std::uint8_t value) const;
+    float CrossfadeGain(std::uint8_t value) const;
+    float ControlledCutoff(std::uint8_t value) const;
+    static float BendRatio(int bend);
+    void processCCEvents(EventCursor& cursor, unsigned end);
+    void processTransitionEvents(EventCursor& cursor, unsigned end);
+    void processControlChange(std::uint8_t controller, std::uint8_t value);
+    void processCutoffEvent(std::uint8_t value);
+    void processResonanceEvent(std::uint8_t value);
+    void processPitchEvent(int bend);
+
+    // VoiceRender.cpp
+    void RenderFromRam(unsigned samples);
+    void RenderFromDisk(unsigned samples);
+    bool PickUpStream();
+    void PadEndedStream();
+    void ConsumeStream(std::uint32_t frames);
+    void Synthesize(unsigned samples, std::span<const std::byte> source, unsigned skip);
+    void ScheduleKill(unsigned samples);
+    void StartFadeOutIfDue(unsigned end);
+    float ModulateVolume();
+    void ModulatePitch();
+    void ModulateFilter();
+    void SynthesizeRamp(unsigned frames, float volume);
+    void AdvanceEnvelopes(unsigned frames);
+
+    Engine* engine = nullptr;
+    EngineChannel* engine_channel = nullptr;
+    ::gig::Sample* sample = nullptr;
+    unsigned step_rate = 1;  ///< Sub-fragments per second.
+
+    /// Fragment positions: of the note-on until the first fragment is rendered, and of the pending
+    /// kill. The events themselves may be back in their pool by the time the voice renders.
+    std::optional<unsigned> trigger_event;
+    std::optional<unsigned> kill_event;
+    unsigned start_delay = 0;
+
+    bool disk_voice = false;  ///< The sample is longer than its cache.
+    bool loop_in_ram = false;
+    std::uint32_t ram_end_pos = 0;  ///< The frame at which the stream begins.
+    int words_left = -1;     ///< Still to play, once the stream has reached the sample's end.
+    double nominal_pos = 0;  ///< The position if there were no loop.
+    std::optional<double> hold_end_pos;  ///< The loop's start, where `eg1` stops holding.
+
+    float pan_gain_left = 0;
+    float pan_gain_right = 0;
+    SmoothVolume crossfade_smoother;
+    SmoothVolume volume_smoother;
+    SmoothVolume pan_left_smoother;
+    SmoothVolume pan_right_smoother;
+
+    float pitch_base = 1;
+    float pitch_bend = 1;
+    EGDecay eg3;  ///< Pitch, or the portamento glide.
+
+    bool lfo1_on = false;
+    bool lfo2_on = false;
+    bool lfo3_on = false;
+
+    int synthesis_mode = 0;
+    Loop loop_params;
+    SynthesisParam synthesis_params;
+
+    float cutoff_factor = 1;
+    float current_cutoff = 0;
+    float current_resonance = 0;
+    filter_source_t cutoff_source;
+    filter_source_t resonance_source;
+    EGADSR eg2;  ///< Cutoff.
+
+    LFOTriangleIntAbsMath<lfo_range_unsigned> lfo1{1};   ///< Amplitude.
+    LFOTriangleIntAbsMath<lfo_range_unsigned> lfo2{1};   ///< Cutoff.
+    LFOTriangleIntAbsMath<lfo_range_signed> lfo3{1200};  ///< Pitch, in cents.
+};
+
+}  // namespace Varnox::gig
