@@ -61,6 +61,7 @@ public:
     struct View {
         Iterator<Item> begin() const { return {items.begin()}; }
         Iterator<Item> end() const { return {items.end()}; }
+        size_t size() const { return items.size(); }
         const Items& items;
     };
 
