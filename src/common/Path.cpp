@@ -127,6 +127,12 @@ Path Path::fromWindows(const String& path) {
     return result;
 }
 
+String Path::toSystemName(const String& posixPath) {
+    String name = posixPath;
+    for (size_t at = 0; (at = name.find("%%", at)) != String::npos; ++at) name.erase(at, 1);
+    return name;
+}
+
 String Path::getName() const {
     return nodes.empty() ? String() : nodes.back();
 }

@@ -31,6 +31,10 @@ public:
     static Path fromDbPath(const String& path);
     static Path fromWindows(const String& path);
 
+    /// What the operating system calls the file of a POSIX form: "%%" turns back into "%". A "%2f"
+    /// stays, so that a slash inside a node never leads into another directory.
+    static String toSystemName(const String& posixPath);
+
     /// The last node, or the empty text.
     String getName() const;
     /// The last node up to its last dot.

@@ -71,7 +71,7 @@ private:
     };
 
     struct delete_command_t {
-        unsigned OrderId;
+        unsigned OrderId;  ///< 0 if the voice has picked the stream up, which freed the slot.
         uint32_t Handle;
         bool ReplyRequested;
     };

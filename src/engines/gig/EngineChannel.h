@@ -13,6 +13,7 @@
 #include "common/ResourceManager.h"
 #include "common/SynchronizedConfig.h"
 #include "engines/EngineChannel.h"
+#include "engines/InstrumentManager.h"
 #include "engines/gig/EventQueue.h"
 #include "engines/gig/KeyGroupOwners.h"
 #include "engines/gig/Midi.h"
@@ -103,6 +104,23 @@ private:
 
     using VirtualDevices = SynchronizedConfig<std::vector<VirtualMidiDevice*>>;
 
+    /// Carries an instrument to the audio thread, and the news of what still sounds back.
+    struct instrument_change_command_t {
+        ::gig::Instrument* new_instrument = nullptr;
+        mutable bool change = false;
+        /// One entry for each voice that is no orphan. It has room for all of the engine's.
+        mutable std::vector<::gig::DimensionRegion*> in_use;
+    };
+    using InstrumentChange = SynchronizedConfig<instrument_change_command_t>;
+
+    // `instrument_status`; the values from 1 to 99 are a load's progress in percent.
+    static constexpr int kStatusPrepared = 0;
+    static constexpr int kStatusLoaded = 100;
+    static constexpr int kStatusNone = -1;
+    static constexpr int kStatusFileError = -2;
+    static constexpr int kStatusManagerError = -3;
+    static constexpr int kStatusUnknownError = -4;
+
     static constexpr unsigned kLeft = 0;
     static constexpr unsigned kRight = 1;
     static constexpr unsigned kSides = 2;
@@ -131,10 +149,23 @@ private:
     void RemoveAllFxSends();
 
     // EngineChannelInstrument.cpp
+
+    /// Voices start and are freed only between these two, on the audio thread or with the engine
+    /// paused. True if the cycle has adopted another instrument.
     bool BeginCycle();
     void EndCycle();
+    /// With the manager lock held and the engine paused.
     void ReserveInUseList(int voices);
     void ReleaseInstrument();
+    void HandBackInstrument();
+    InstrumentManager::instrument_id_t PreparedInstrument();
+    void SetStatus(int status);
+
+    // With the manager lock held.
+    void BorrowInstrument(InstrumentManager::instrument_id_t id);
+    void Adopt(::gig::Instrument* newInstrument);
+    /// Returns the command that was published until now, once the audio thread has left it.
+    const instrument_change_command_t& ChangeInstrument(::gig::Instrument* newInstrument);
 
     // Wiring.
 
@@ -201,6 +232,23 @@ private:
     // The instrument.
 
     ::gig::Instrument* instrument = nullptr;
+    InstrumentChange instrument_change;  ///< Written under the manager lock.
+    InstrumentChange::Reader instrument_change_reader{instrument_change};
+    const instrument_change_command_t* cycle_command = nullptr;
+
+    /// Loading, connecting, disconnecting and destruction take turns. Taken before the manager
+    /// lock.
+    Mutex load_mutex;
+    /// Under `load_mutex`. Without it the manager does not know this channel, and never calls it.
+    std::optional<InstrumentManager::instrument_id_t> borrowed_id;
+    ::gig::Instrument* borrowed = nullptr;  ///< Under the manager lock; a reload replaces it.
+
+    /// Guards the next three. It is held only to copy them, as a program change takes it too.
+    std::mutex name_mutex;
+    String instrument_file;
+    int instrument_index = -1;
+    String instrument_name;
+    std::atomic<int> instrument_status = kStatusNone;
 };
 
 }  // namespace Varnox::gig

@@ -20,6 +20,11 @@ struct OpenGigFile {
     ::gig::File gig;
 };
 
+/// The file of an instrument or a sample.
+inline ::gig::File* FileOf(DLS::Resource* resource) {
+    return static_cast<::gig::File*>(resource->GetParent());
+}
+
 /// Shares open files among their loaded instruments, and keeps a file that nobody borrows any more
 /// open until the last voice that plays from it has ended.
 class GigResourceManager : private ResourceManager<String, ::gig::File> {

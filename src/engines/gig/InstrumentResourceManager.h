@@ -1,25 +1,22 @@
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <span>
-#include <thread>
 #include <vector>
 
-#include "common/EventListeners.h"
+#include "common/InstrumentEditorListener.h"
 #include "common/Mutex.h"
 #include "common/ResourceManager.h"
 #include "engines/InstrumentManager.h"
 #include "engines/gig/GigResourceManager.h"
+#include "engines/gig/InstrumentEditorProxy.h"
 
 namespace Varnox::gig {
 
 class Engine;
 class EngineChannel;
-class InstrumentEditorProxy;
 
 using InstrumentConsumer = ResourceConsumer<::gig::Instrument>;
 
@@ -32,31 +29,15 @@ class InstrumentResourceManager
 public:
     using mode_t = InstrumentManager::mode_t;
 
-    /// Holds the manager lock. On the thread of an editor in the middle of a change, which holds
-    /// it already, it does nothing.
-    class Guard {
-    public:
-        explicit Guard(InstrumentResourceManager& manager);
-        ~Guard();
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-
-    private:
-        InstrumentResourceManager* locked = nullptr;
-    };
-
-    InstrumentResourceManager();
-    ~InstrumentResourceManager() override;
-
     std::vector<instrument_id_t> Instruments() override;
     mode_t GetMode(const instrument_id_t& id) override;
     void SetMode(const instrument_id_t& id, mode_t mode) override;
-    String GetInstrumentName(instrument_id_t id) override;
-    String GetInstrumentDataStructureName(instrument_id_t id) override;
-    String GetInstrumentDataStructureVersion(instrument_id_t id) override;
-    void LaunchInstrumentEditor(instrument_id_t id) override;
-    std::vector<instrument_id_t> GetInstrumentFileContent(String path) override;
-    instrument_info_t GetInstrumentInfo(instrument_id_t id) override;
+    String GetInstrumentName(const instrument_id_t& id) override;
+    String GetInstrumentDataStructureName(const instrument_id_t& id) override;
+    String GetInstrumentDataStructureVersion(const instrument_id_t& id) override;
+    void LaunchInstrumentEditor(const instrument_id_t& id) override;
+    std::vector<instrument_id_t> GetInstrumentFileContent(const String& path) override;
+    instrument_info_t GetInstrumentInfo(const instrument_id_t& id) override;
 
     /// Hands an instrument back while voices still play it. `inUse` has one entry for each of them,
     /// and each is matched by one HandBackDimReg, before or after this call. The caller holds the
@@ -66,9 +47,12 @@ public:
     /// One such voice has ended and its stream is gone. Never waits for a load.
     void HandBackDimReg(::gig::DimensionRegion* dimensionRegion);
 
-    /// Caches for the engine's fragment size, or for the default one without an engine.
-    static void CacheInitialSamples(::gig::Sample* sample, Engine* engine);
-    static void CacheInitialSamples(::gig::Sample* sample, EngineChannel* channel);
+    /// What is cached for when no device is known.
+    static constexpr unsigned kDefaultFragmentFrames = 128;
+
+    /// Caches the start of a long sample, or all of a short one with enough silence behind it for
+    /// one fragment at the highest pitch. Voices may be playing from the cache meanwhile.
+    static void CacheInitialSamples(::gig::Sample* sample, unsigned fragmentFrames);
     static void UncacheInitialSamples(::gig::Sample* sample);
 
     /// For a channel that is being destroyed: no editor will reach for it when it quits.
@@ -99,6 +83,7 @@ private:
     struct instr_entry_t {
         instrument_id_t Id;
         ::gig::File* GigFile;
+        ::gig::Instrument* Instrument;
         /// The fragment size that the samples were cached for; 0 if no channel asked for the load.
         unsigned MaxSamplesPerCycle;
     };
@@ -107,35 +92,38 @@ private:
 
     static void OnInstrumentLoadingProgress(::gig::progress_t* progress);
     ::gig::Instrument* ReadInstrument(::gig::File& file, const instrument_id_t& id);
-    void CacheInstrument(const ::gig::Instrument& instrument, const instrument_id_t& id,
+    void CacheInstrument(::gig::Instrument& instrument, const instrument_id_t& id,
                          unsigned fragmentFrames);
     void CacheForLoadedInstruments(::gig::Sample* sample);
+    void UncacheIfUnreferenced(::gig::Sample* sample);
     bool HeldByEditor(::gig::Instrument* instrument);
 
     std::set<EngineChannel*> GetEngineChannelsUsing(::gig::Instrument* instrument);
     std::vector<::gig::Instrument*> GetInstrumentsCurrentlyUsedOf(::gig::File* file);
+    /// These three also need SuspensionMutex.
     std::set<Engine*> GetEnginesUsing(::gig::Instrument* instrument);
     std::set<Engine*> GetEnginesUsing(::gig::File* file);
+    std::set<Engine*> GetEnginesPlaying(::gig::File* file,
+                                        const std::vector<::gig::Instrument*>& instruments);
 
     // These take it themselves.
 
-    bool IsEditingThread() const { return editingThread.load() == std::this_thread::get_id(); }
+    bool IsChangingWhole() const { return SuspensionMutex.IsHeldByCaller(); }
     template <class Structure>
     void SuspendEnginesUsing(Structure* structure);
     void ResumeAllEngines();
-    void SuspendRegion(::gig::Region* region);
-    void ResumeRegion(::gig::Region* region);
+    void HandRegionToEngines(::gig::Region* region, void (Engine::*change)(::gig::Region*));
+    ::gig::Instrument* OpenProxy(const instrument_id_t& id, InstrumentEditor* editor);
     bool CloseProxy(InstrumentEditor* editor);
 
     GigResourceManager GigFiles;
-    std::map<::gig::Instrument*, instr_entry_t> loaded;
+    std::map<instrument_id_t, instr_entry_t> loaded;  ///< Under the manager lock.
 
     Mutex EditorProxiesMutex;
     std::vector<std::unique_ptr<InstrumentEditorProxy>> EditorProxies;
 
-    /// The editor that is changing a whole file or instrument. It holds the manager lock and
-    /// SuspensionMutex meanwhile, so that nobody loads or reads what is half changed.
-    std::atomic<std::thread::id> editingThread;
+    /// For the editor that is changing a whole file or instrument. It holds SuspensionMutex and the
+    /// manager lock meanwhile, so that nobody loads or reads what is half changed.
     std::set<Engine*> SuspendedEngines;
 };
 

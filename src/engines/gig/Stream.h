@@ -68,6 +68,8 @@ public:
     int GetWriteSpace() const;
     /// The part of the write space that one read can fill.
     int GetWriteSpaceToEnd();
+    /// The write space of an active stream, in frames.
+    int GetFreeFrames() const { return GetWriteSpace() / sample->Channels; }
     void Kill();
 
 private:
@@ -80,8 +82,6 @@ private:
 
     RingBuffer<unsigned char> Buffer;
     unsigned char* const ringStart;
-    const int ringBytes;
-    const int wrapBytes;
     ::gig::buffer_t* const DecompressionBuffer;
 
     std::atomic<state_t> State{stream_state_unused};

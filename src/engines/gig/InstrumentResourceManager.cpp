@@ -1,0 +1,180 @@
+#include "engines/gig/InstrumentResourceManager.h"
+
+#include <algorithm>
+#include <new>
+
+#include "common/Console.h"
+#include "common/global_private.h"
+#include "engines/gig/Engine.h"
+#include "engines/gig/EngineChannel.h"
+
+namespace Varnox::gig {
+namespace {
+
+/// What a voice plays from while its stream is being set up.
+constexpr uint32_t kPreloadFrames = 32768;
+
+// How far past its last frame one fragment can read a sample.
+constexpr uint32_t kMaxPitchRatio = 16;
+constexpr uint32_t kInterpolationFrames = 3;
+
+/// The part of a load's progress that goes to parsing; caching has the rest.
+constexpr float kParsingShare = 0.9f;
+constexpr float kCachingShare = 0.1f;
+
+struct ProgressTarget {
+    InstrumentResourceManager* manager;
+    const InstrumentManager::instrument_id_t* id;
+};
+
+/// 0 for a consumer that plays nothing.
+unsigned FragmentFramesOf(InstrumentConsumer* consumer) {
+    auto* const channel = dynamic_cast<EngineChannel*>(consumer);
+    if (!channel) return 0;
+    const auto* const engine = static_cast<Engine*>(channel->GetEngine());
+    return engine ? engine->MaxSamplesPerCycle()
+                  : InstrumentResourceManager::kDefaultFragmentFrames;
+}
+
+void CacheRegion(::gig::Region& region, unsigned fragmentFrames) {
+    InstrumentResourceManager::CacheInitialSamples(region.GetSample(), fragmentFrames);
+    for (::gig::DimensionRegion* dimensionRegion : region.AllDimensionRegions())
+        InstrumentResourceManager::CacheInitialSamples(dimensionRegion->SampleRef, fragmentFrames);
+}
+
+}  // namespace
+
+std::vector<InstrumentManager::instrument_id_t> InstrumentResourceManager::Instruments() {
+    return Entries();
+}
+
+InstrumentManager::mode_t InstrumentResourceManager::GetMode(const instrument_id_t& id) {
+    return static_cast<mode_t>(AvailabilityMode(id));
+}
+
+void InstrumentResourceManager::SetMode(const instrument_id_t& id, mode_t mode) {
+    SetAvailabilityMode(id, static_cast<ResourceManager::mode_t>(mode));
+}
+
+String InstrumentResourceManager::GetInstrumentName(const instrument_id_t& id) {
+    const LockGuard lock = ScopedLock();
+    const ::gig::Instrument* const instrument = Resource(id);
+    return instrument ? instrument->Info->Name : String();
+}
+
+String InstrumentResourceManager::GetInstrumentDataStructureName(const instrument_id_t&) {
+    return ::gig::libraryName();
+}
+
+String InstrumentResourceManager::GetInstrumentDataStructureVersion(const instrument_id_t&) {
+    return ::gig::libraryVersion();
+}
+
+void InstrumentResourceManager::HandBackInstrument(::gig::Instrument* instrument,
+                                                   InstrumentConsumer* consumer,
+                                                   std::span<::gig::DimensionRegion* const> inUse) {
+    if (!inUse.empty()) GigFiles.AddUses(FileOf(instrument), inUse);
+    HandBack(instrument, consumer);
+}
+
+void InstrumentResourceManager::HandBackDimReg(::gig::DimensionRegion* dimensionRegion) {
+    GigFiles.EndUse(dimensionRegion);
+}
+
+void InstrumentResourceManager::CacheInitialSamples(::gig::Sample* sample,
+                                                    unsigned fragmentFrames) {
+    if (!sample || sample->FrameCount == 0) return;
+    const ::gig::buffer_t cache = sample->GetCache();
+    const uint32_t silentFrames = fragmentFrames * kMaxPitchRatio + kInterpolationFrames;
+    try {
+        if (sample->FrameCount > kPreloadFrames) {
+            if (cache.Size == 0) sample->LoadSampleData(kPreloadFrames);
+        } else if (cache.Size == 0 || cache.NullExtensionSize / sample->FrameSize < silentFrames) {
+            sample->LoadSampleDataWithNullSamplesExtension(silentFrames);
+        }
+    } catch (const std::bad_alloc&) {
+        // The instrument is still of use without this sample.
+    }
+    if (sample->GetCache().Size == 0) PrintError("Unable to cache sample - maybe memory full!\n");
+}
+
+void InstrumentResourceManager::UncacheInitialSamples(::gig::Sample* sample) {
+    Print("Uncaching sample %jx\n", uintmax_t{reinterpret_cast<uintptr_t>(sample)});
+    sample->ReleaseSampleData();
+}
+
+::gig::Instrument* InstrumentResourceManager::Create(instrument_id_t id,
+                                                     InstrumentConsumer* consumer,
+                                                     void*& entryArgument) {
+    ::gig::File* const file = GigFiles.BorrowFor(id.FileName, id.Index);
+    try {
+        ::gig::Instrument* const instrument = ReadInstrument(*file, id);
+        const unsigned fragmentFrames = FragmentFramesOf(consumer);
+        CacheInstrument(*instrument, id, fragmentFrames ? fragmentFrames : kDefaultFragmentFrames);
+        entryArgument = &(loaded[id] = {id, file, instrument, fragmentFrames});
+        return instrument;
+    } catch (...) {
+        GigFiles.HandBackFor(file, id.Index);
+        throw;
+    }
+}
+
+void InstrumentResourceManager::Destroy(::gig::Instrument*, void* entryArgument) {
+    const instr_entry_t entry = *static_cast<instr_entry_t*>(entryArgument);
+    loaded.erase(entry.Id);
+    GigFiles.HandBackFor(entry.GigFile, entry.Id.Index);
+}
+
+void InstrumentResourceManager::OnBorrow(::gig::Instrument* instrument,
+                                         InstrumentConsumer* consumer, void*& entryArgument) {
+    auto& entry = *static_cast<instr_entry_t*>(entryArgument);
+    const unsigned required = FragmentFramesOf(consumer);
+    if (entry.MaxSamplesPerCycle >= required) return;
+
+    if (HeldByEditor(instrument)) {
+        // A reload would pull the instrument, and all unsaved work, from under the editor.
+        for (::gig::Region* region : instrument->AllRegions()) CacheRegion(*region, required);
+        entry.MaxSamplesPerCycle = required;
+    } else {
+        Update(instrument, consumer);
+    }
+}
+
+void InstrumentResourceManager::OnInstrumentLoadingProgress(::gig::progress_t* progress) {
+    const auto& target = *static_cast<ProgressTarget*>(progress->custom);
+    target.manager->DispatchResourceProgressEvent(*target.id, kParsingShare * progress->factor);
+}
+
+::gig::Instrument* InstrumentResourceManager::ReadInstrument(::gig::File& file,
+                                                             const instrument_id_t& id) {
+    Print("Loading gig instrument ('%s',%d)...", id.FileName.c_str(), static_cast<int>(id.Index));
+    ProgressTarget target{this, &id};
+    ::gig::progress_t progress;
+    progress.callback = OnInstrumentLoadingProgress;
+    progress.custom = &target;
+
+    ::gig::Instrument* const instrument = file.GetInstrument(id.Index, &progress);
+    if (!instrument) {
+        throw InstrumentManagerException("There's no instrument with index " + ToString(id.Index) +
+                                         ".");
+    }
+    file.GetFirstSample();
+    Print("OK\n");
+    return instrument;
+}
+
+void InstrumentResourceManager::CacheInstrument(::gig::Instrument& instrument,
+                                                const instrument_id_t& id,
+                                                unsigned fragmentFrames) {
+    Print("Caching initial samples...");
+    const auto& regions = instrument.AllRegions();
+    float done = 0;
+    for (::gig::Region* region : regions) {
+        DispatchResourceProgressEvent(id, kParsingShare + kCachingShare * done++ / regions.size());
+        CacheRegion(*region, fragmentFrames);
+    }
+    Print("OK\n");
+    DispatchResourceProgressEvent(id, 1);
+}
+
+}  // namespace Varnox::gig
