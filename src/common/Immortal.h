@@ -10,7 +10,10 @@ namespace Varnox {
 template <class T>
 class Immortal {
 public:
-    Immortal() { new (storage) T(); }
+    template <class... Arguments>
+    explicit Immortal(const Arguments&... arguments) {
+        new (storage) T(arguments...);
+    }
     Immortal(const Immortal&) = delete;
     Immortal& operator=(const Immortal&) = delete;
 

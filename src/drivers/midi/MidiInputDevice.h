@@ -85,7 +85,7 @@ protected:
     std::map<int, std::unique_ptr<MidiInputPort>> Ports;
 
 private:
-    void AddPorts(unsigned count);
+    void AddPort();
     void ShrinkTo(unsigned count);
     void RequireUnusedFrom(int firstPort) const;
 

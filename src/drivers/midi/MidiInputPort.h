@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "common/SynchronizedConfig.h"
+#include "common/midi.h"
 #include "drivers/RuntimeParameters.h"
 #include "drivers/midi/MidiInputException.h"
-#include "engines/EngineChannel.h"
 
 namespace Varnox {
 
 class Engine;
+class EngineChannel;
 class MidiInputDevice;
 class VirtualMidiDevice;
 
@@ -85,7 +86,7 @@ public:
     void DispatchBankSelectLsb(uint8_t bankLsb, unsigned midiChannel);
     /// Queues the load of each engine channel's mapped instrument. Not real-time safe.
     void DispatchProgramChange(uint8_t program, unsigned midiChannel);
-    void DispatchSysex(void* data, unsigned size);
+    void DispatchSysex(const void* data, unsigned size);
 
 protected:
     /// A driver may replace "NAME" and add parameters of its own.
@@ -97,9 +98,14 @@ private:
     using EngineSet = std::set<Engine*>;
 
     bool IsConnected(EngineChannel* engineChannel, midi_chan_t midiChannel);
+    /// Returns whether the engine channel was in one of the sets.
+    bool Remove(EngineChannel* engineChannel);
+
     bool HasSamplerFor(const char* event) const;
     template <class Action>
     void ForEachEngineChannel(unsigned midiChannel, Action action);
+    template <class Action>
+    void ForEachVirtualDevice(Action action);
 
     MidiInputDevice* const pDevice;
     const int portNumber;
