@@ -7,28 +7,21 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <span>
 #include <vector>
 
 #include "common/ConditionServer.h"
 #include "common/Pool.h"
+#include "common/Relaxed.h"
 #include "common/RingBuffer.h"
 #include "engines/Engine.h"
-#include "engines/common/Event.h"
+#include "engines/common/EventGenerator.h"
 #include "engines/gig/Curves.h"
 #include "engines/gig/EventQueue.h"
 #include "engines/gig/Midi.h"
 #include "engines/gig/Voice.h"
 
-namespace gig {
-class Region;
-class MidiRuleCtrlTrigger;
-}  // namespace gig
-
 namespace Varnox {
-class AudioChannel;
 class AudioOutputDevice;
-class FxSend;
 }  // namespace Varnox
 
 namespace Varnox::gig {
@@ -36,6 +29,7 @@ namespace Varnox::gig {
 class DiskThread;
 class EngineChannel;
 class InstrumentResourceManager;
+struct midi_key_info_t;
 
 /// Plays all the gig channels of one audio output device. It owns their voices, their events and
 /// the disk thread, and lives from the first channel's connection to the last one's leaving.
@@ -44,6 +38,8 @@ class InstrumentResourceManager;
 /// has the engine paused (`Pause`, or `DisableAndLock` to `Enable`).
 class Engine final : public Varnox::Engine {
 public:
+    static constexpr const char* kName = "GIG";
+
     static constexpr FloatTable<128> VolumeCurve = InitVolumeCurve();
     static constexpr FloatTable<129> PanCurve = InitPanCurve();
     static constexpr FloatTable<128> CrossfadeCurve = InitCrossfadeCurve();
@@ -88,7 +84,7 @@ public:
     int RenderAudio(unsigned samples) override;
 
     /// One MIDI thread.
-    void SendSysex(void* data, unsigned size, MidiInputPort* port) override;
+    void SendSysex(const void* data, unsigned size, MidiInputPort* port) override;
 
     // Control threads.
 
@@ -113,22 +109,26 @@ public:
 
     // Any thread.
 
-    unsigned VoiceCount() override;
-    unsigned VoiceCountMax() override;
-    unsigned MaxVoices() override;
-    bool DiskStreamSupported() override;
-    unsigned DiskStreamCount() override;
-    unsigned DiskStreamCountMax() override;
-    unsigned MaxDiskStreams() override;
-    String DiskStreamBufferFillBytes() override;
-    String DiskStreamBufferFillPercentage() override;
-    String Description() override;
-    String Version() override;
-    String EngineName() override;
+    int VoiceCount() const override { return voice_count; }
+    int VoiceCountMax() const override { return voice_count_max; }
+    int MaxVoices() const override { return max_voices; }
+    bool DiskStreamSupported() const override { return true; }
+    int DiskStreamCount() const override;
+    int DiskStreamCountMax() const override;
+    int MaxDiskStreams() const override { return max_disk_streams; }
+    String DiskStreamBufferFillBytes() const override;
+    String DiskStreamBufferFillPercentage() const override;
+    String Description() const override;
+    String Version() const override;
+    String EngineName() const override { return kName; }
     InstrumentManager* GetInstrumentManager() override;
 
     /// The device's longest fragment. It is fixed before any channel knows the engine.
     unsigned MaxSamplesPerCycle() const { return max_samples_per_cycle; }
+
+    /// Not the audio thread. Does the disk thread's work until none is left, for a caller that
+    /// renders faster than real time and would otherwise outrun it.
+    void CatchUpWithDisk();
 
 private:
     friend class EngineChannel;
@@ -137,6 +137,7 @@ private:
 
     using EventIterator = RTList<Event>::Iterator;
     using VoiceIterator = RTList<Voice>::Iterator;
+    using ScaleTuning = std::array<std::int8_t, midi::kPitchClassCount>;  ///< In cents.
 
     static constexpr int kEventPoolSize = 1024;
     static constexpr int kSysexBufferSize = 2048;
@@ -157,11 +158,11 @@ private:
         VoiceIterator voice;
     };
 
-    // Engine.cpp: set-up and limits. The engine is paused or not yet rendered.
+    // Engine.cpp
     void Connect(AudioOutputDevice* device);
     void SetUpFadeOut();
     void ReplaceDiskThread(int streams);
-    void StopDiskThread();
+    void InstallDiskThread(std::unique_ptr<DiskThread> thread);
     void BindVoices();
     void ResetInternal();
 
@@ -169,65 +170,67 @@ private:
     void RenderCycle(unsigned samples);
     void BeginChannels();
     void RenderActiveVoices(EngineChannel& channel, unsigned samples);
-    void HoldMutedVoices(EngineChannel& channel);
+    void HoldMutedVoice(EngineChannel& channel, VoiceIterator voice);
     void RenderStolenVoices(unsigned samples);
-    void RenderVoice(EngineChannel& channel, VoiceIterator& voice, unsigned samples);
-    void PostProcess(EngineChannel& channel);
-    void PublishCounts();
+    void RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples);
+    static void PostProcess(EngineChannel& channel);
     void ClearEventLists();
-    void FreeVoice(EngineChannel& channel, VoiceIterator& voice);
-    void FreeKey(EngineChannel& channel, int key);
-    void FreeEmptyKeys(EngineChannel& channel);
+    void PublishCounts();
+    void FreeVoice(EngineChannel& channel, VoiceIterator voice);
+    static void FreeEmptyKeys(EngineChannel& channel);
+    static void FreeKey(EngineChannel& channel, int number);
     void FreeEndedVoices();
     void EndAllVoices();
 
     // EngineRouting.cpp
     void RouteAudio(EngineChannel& channel, unsigned samples);
-    bool MixFxSend(FxSend& send, int side, AudioChannel& source, unsigned samples);
+    void MixFxSends(EngineChannel& channel, unsigned samples);
 
     // EngineNotes.cpp
     void ProcessEvents(EngineChannel& channel, unsigned samples);
     void ProcessNoteOn(EngineChannel& channel, EventIterator event);
+    static void TakeOverSoloKey(EngineChannel& channel, Event& noteOn);
+    static void FollowKeySwitch(EngineChannel& channel, int key);
     void ProcessNoteOff(EngineChannel& channel, EventIterator event);
-    void TakeOverSoloKey(EngineChannel& channel, EventIterator noteOn);
-    bool ReturnToHeldKey(EngineChannel& channel, EventIterator noteOff);
-    void ReleaseKey(EngineChannel& channel, EventIterator noteOff);
+    bool ReturnToHeldKey(EngineChannel& channel, Event& noteOff);
+    void ReleaseKey(EngineChannel& channel, Event& noteOff);
     static bool ShouldReleaseVoice(const EngineChannel& channel, int key);
-    void KillAllVoices(EngineChannel& channel, EventIterator event);
-    static void ReleaseAllVoices(EngineChannel& channel, EventIterator event);
+    void KillAllVoices(EngineChannel& channel, Event& event);
+    static void ReleaseAllVoices(EngineChannel& channel, const Event& event);
 
     // EngineLaunch.cpp
-    void LaunchLayers(EngineChannel& channel, EventIterator event, Launch reason);
-    VoiceIterator LaunchVoice(EngineChannel& channel, EventIterator event, int layer,
-                              Launch reason);
+    void LaunchLayers(EngineChannel& channel, Event& note, Launch reason);
+    VoiceIterator LaunchVoice(EngineChannel& channel, Event& note, int layer, Launch reason);
+    void CutOffKeyGroup(EngineChannel& channel, int keyGroup, Event& noteOn);
     ::gig::DimensionRegion* ChooseDimensionRegion(const EngineChannel& channel,
-                                                  ::gig::Region& region, const Event& event,
+                                                  ::gig::Region& region, const Event& note,
                                                   int layer, bool releaseTrigger);
-    unsigned RandomZone(unsigned bits);
-    void QueueTheft(EngineChannel& channel, EventIterator event, int layer);
+    std::uint32_t RandomBits(int count);
+    void QueueStolenNote(midi_key_info_t& key, const Event& noteOn, int layer);
 
     // EngineStealing.cpp
-    int StealVoice(EngineChannel& channel, EventIterator event);
+    int StealVoice(EngineChannel& channel, Event& noteOn);
     static VoiceIterator NextVictim(EngineChannel& channel, TheftBookmark& bookmark);
     VoiceIterator NextVictimOfAnyChannel(const EngineChannel& requester);
+    void ClearTheftBookmarks();
 
     // EngineControllers.cpp
-    static void ProcessPitchbend(EngineChannel& channel, EventIterator event);
-    void ProcessControlChange(EngineChannel& channel, EventIterator event);
-    void FireControllerTriggers(EngineChannel& channel, const ::gig::MidiRuleCtrlTrigger& rule,
-                                const Event& event);
-    void ApplyController(EngineChannel& channel, EventIterator event);
-    void SwitchMode(EngineChannel& channel, bool& mode, bool on, EventIterator event);
-    static void ProcessSustainPedal(EngineChannel& channel, const Event& event, bool down);
-    static void ProcessSostenutoPedal(EngineChannel& channel, const Event& event, bool down);
+    static void ProcessPitchbend(EngineChannel& channel, const Event& event);
+    void ProcessControlChange(EngineChannel& channel, Event& event);
+    void ApplyMidiRules(EngineChannel& channel, const Event& event);
+    void ApplyController(EngineChannel& channel, Event& event);
+    static void ApplyDataEntry(EngineChannel& channel, const Event& event);
+    void SwitchMode(EngineChannel& channel, bool& mode, bool on, Event& event);
+    static void FollowSustainPedal(EngineChannel& channel, const Event& event);
+    static void FollowSostenutoPedal(EngineChannel& channel, const Event& event);
 
     // EngineSysex.cpp
     void ImportEvents(unsigned samples);
     void DiscardSysex();
     void ProcessSysex(const Event& event);
-    void ProcessPartParameter(std::span<const std::uint8_t> message, const MidiInputPort* port);
-    void AdjustScale(std::span<const std::int8_t, midi::kPitchClassCount> cents);
-    void ResetScaleTuning();
+    void SelectInstrumentMap(const MidiInputPort* port, unsigned midiChannel, int map);
+    void AdjustScale(const ScaleTuning& cents) { scale_tuning = cents; }
+    void ResetScaleTuning() { scale_tuning.fill(0); }
 
     // EngineSuspension.cpp
     void HandOver(std::atomic<::gig::Region*>& slot, ::gig::Region* region);
@@ -261,7 +264,7 @@ private:
 
     EventQueue event_queue;  ///< One event for each message in `sysex_buffer`.
     RingBuffer<std::uint8_t> sysex_buffer{kSysexBufferSize, 0};
-    std::array<std::int8_t, midi::kPitchClassCount> scale_tuning{};  ///< In cents.
+    ScaleTuning scale_tuning{};
 
     std::unique_ptr<Pool<Voice>> voice_pool;
     int voice_budget = 0;  ///< The launches and thefts that this fragment may still make.
@@ -270,15 +273,15 @@ private:
     TheftBookmark last_stolen_global;  ///< Within `last_stolen_channel`.
     EngineChannel* last_stolen_channel = nullptr;
 
-    std::atomic<unsigned> voice_count = 0;
-    std::atomic<unsigned> voice_count_max = 0;
-    std::atomic<unsigned> max_voices;
-    std::atomic<unsigned> max_disk_streams;
+    Relaxed<int> voice_count = 0;
+    Relaxed<int> voice_count_max = 0;
+    Relaxed<int> max_voices;
+    Relaxed<int> max_disk_streams;
 
     /// Replaced only with the engine paused and `disk_thread_mutex` held, so either one keeps it
     /// alive.
     std::unique_ptr<DiskThread> disk_thread;
-    std::mutex disk_thread_mutex;
+    mutable std::mutex disk_thread_mutex;
 
     std::vector<::gig::Region*> suspended_regions;  ///< Never grows past its reserved size.
     std::mutex suspension_mutex;                    ///< One `Suspend` or `Resume` at a time.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Pool.h"
+#include "common/Relaxed.h"
 #include "common/ResourceManager.h"
 #include "common/SynchronizedConfig.h"
 #include "engines/EngineChannel.h"
@@ -18,11 +19,6 @@
 #include "engines/gig/KeyGroupOwners.h"
 #include "engines/gig/Midi.h"
 #include "engines/gig/MidiKey.h"
-
-namespace gig {
-class DimensionRegion;
-class Instrument;
-}  // namespace gig
 
 namespace Varnox {
 class AudioChannel;
@@ -64,34 +60,34 @@ public:
     void DisconnectMidiInputPort() override;
     FxSend* AddFxSend(std::uint8_t controller, String name) override;
     void RemoveFxSend(FxSend* send) override;
-    FxSend* GetFxSend(unsigned index) override;
-    unsigned GetFxSendCount() override;
-    AudioOutputDevice* GetAudioOutputDevice() override;
+    FxSend* GetFxSend(unsigned index) const override;
+    unsigned GetFxSendCount() const override;
+    AudioOutputDevice* GetAudioOutputDevice() const override;
 
     // Any thread.
 
     void Connect(VirtualMidiDevice* device) override;
     void Disconnect(VirtualMidiDevice* device) override;
     bool StatusChanged(bool changed) override;
-    float Volume() override;
+    float Volume() const override;
     void Volume(float value) override;
-    float Pan() override;
+    float Pan() const override;
     void Pan(float value) override;
-    unsigned Channels() override;
-    int OutputChannel(unsigned engineChannel) override;
-    MidiInputPort* GetMidiInputPort() override;
-    midi_chan_t MidiChannel() override;
-    Varnox::Engine* GetEngine() override;
-    String EngineName() override;
+    unsigned Channels() const override;
+    int OutputChannel(unsigned engineChannel) const override;
+    MidiInputPort* GetMidiInputPort() const override;
+    midi_chan_t MidiChannel() const override;
+    Varnox::Engine* GetEngine() const override;
+    String EngineName() const override;
 
     // The instrument (EngineChannelInstrument.cpp).
 
     void PrepareLoadInstrument(const char* fileName, unsigned index) override;
     void LoadInstrument() override;
-    String InstrumentFileName() override;
-    String InstrumentName() override;
-    int InstrumentIndex() override;
-    int InstrumentStatus() override;
+    String InstrumentFileName() const override;
+    String InstrumentName() const override;
+    int InstrumentIndex() const override;
+    int InstrumentStatus() const override;
     void ResourceToBeUpdated(::gig::Instrument* resource, void*& updateArg) override;
     void ResourceUpdated(::gig::Instrument* oldResource, ::gig::Instrument* newResource,
                          void* updateArg) override;
@@ -127,26 +123,38 @@ private:
     static constexpr int kNoKey = -1;
     static constexpr int kNoOutput = -1;
 
+    using FxBuffers = std::array<std::unique_ptr<AudioChannel>, kSides>;
+
+    /// The keys in order of activation, each from its oldest voice on. `action` may free the voice.
+    template <class Action>
+    void ForEachVoice(Action action) {
+        for (const unsigned key : active_keys.items()) {
+            for (auto voice = keys[key].voices->first(); voice;) action(voice++);
+        }
+    }
+
     // EngineChannel.cpp
     void AttachToEngine(AudioOutputDevice* device);
     void DetachFromEngine();
     void ResetInternal();
     void ResetControllers();
-    void SetPanPosition(std::uint8_t position);
+    void ActivateKey(int number);
+    int HighestPressedKey() const;
+    void SetPanPosition(int position);
 
     // EngineChannelMidi.cpp
-    void SendNote(Event::type_t type, std::uint8_t key, std::uint8_t velocity, int fragmentPos);
+    void QueueNote(Event::type_t type, std::uint8_t key, std::uint8_t velocity, int fragmentPos);
     void QueuePitchbend(int value, int fragmentPos);
     void QueueControlChange(std::uint8_t controller, std::uint8_t value, int fragmentPos);
     void Queue(Event event);
     void ImportEvents(EventGenerator& clock, unsigned samples);
-    void ImportVirtualDeviceEvents(EventGenerator& clock);
+    void ImportVirtualDeviceEvents();
     void ClearEventLists();
 
     // EngineChannelRouting.cpp
-    void UpdateFxBuffers();
-    void ChooseRenderBuffers(AudioOutputDevice& device);
-    void RemoveAllFxSends();
+    void ChooseRenderBuffers(const AudioOutputDevice& device);
+    static FxBuffers MakeFxBuffers(const AudioOutputDevice& device);
+    void AnnounceFxSendCount();
 
     // EngineChannelInstrument.cpp
 
@@ -172,8 +180,8 @@ private:
     /// Null without a device. Changed only with that engine paused.
     std::atomic<Engine*> engine = nullptr;
     std::size_t engine_index = 0;
-    std::atomic<MidiInputPort*> midi_port = nullptr;
-    std::atomic<midi_chan_t> midi_channel = midi_chan_all;
+    Relaxed<MidiInputPort*> midi_port = nullptr;
+    Relaxed<midi_chan_t> midi_channel = midi_chan_all;
     std::atomic<bool> status_changed = false;
 
     // MIDI input.
@@ -206,17 +214,17 @@ private:
     bool portamento_on = false;
     float portamento_time = 1;  ///< In seconds.
     double midi_volume = 1;
-    std::atomic<double> volume = 1;
-    std::atomic<float> pan_left = 1;
-    std::atomic<float> pan_right = 1;
-    std::atomic<int> last_pan = midi::kCentre;
+    Relaxed<double> volume = 1;
+    Relaxed<float> pan_left = 1;
+    Relaxed<float> pan_right = 1;
+    Relaxed<int> last_pan = midi::kCentre;
 
     // Output.
 
-    std::atomic<int> output_left = kNoOutput;
-    std::atomic<int> output_right = kNoOutput;
+    Relaxed<int> output_left = kNoOutput;
+    Relaxed<int> output_right = kNoOutput;
     std::vector<std::unique_ptr<FxSend>> fx_sends;
-    std::array<std::unique_ptr<AudioChannel>, kSides> fx_buffers;  ///< With sends and a device.
+    FxBuffers fx_buffers;  ///< With sends and a device.
 
     // Fixed at the start of each cycle, so that the whole cycle sees one state.
 
@@ -226,8 +234,8 @@ private:
 
     // Counted anew in each cycle.
 
-    unsigned voices_this_cycle = 0;
-    unsigned streams_this_cycle = 0;
+    int voices_this_cycle = 0;
+    int streams_this_cycle = 0;
 
     // The instrument.
 

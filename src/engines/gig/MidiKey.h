@@ -31,6 +31,17 @@ struct midi_key_info_t {
 
     /// Whether some voice will read `events` in this fragment.
     bool IsSounding() const { return active || thefts_queued > 0; }
+
+    /// Cuts the note off, but not the sounds of its release. Returns how many voices that were.
+    int KillNoteVoices(Event& event) {
+        int killed = 0;
+        for (Voice& voice : voices->items()) {
+            if (voice.voice_type == Voice::voice_type_release_trigger) continue;
+            voice.Kill(event);
+            ++killed;
+        }
+        return killed;
+    }
 };
 
 }  // namespace Varnox::gig

@@ -1,0 +1,176 @@
+// The render cycle, and the freeing of voices and keys.
+
+#include <algorithm>
+#include <utility>
+
+#include "common/Console.h"
+#include "engines/gig/DiskThread.h"
+#include "engines/gig/Engine.h"
+#include "engines/gig/EngineChannel.h"
+
+namespace Varnox::gig {
+
+int Engine::RenderAudio(unsigned samples) {
+    if (!disabled.Pop()) RenderCycle(samples);
+    disabled.RttDone();
+    return 0;
+}
+
+void Engine::RenderCycle(unsigned samples) {
+    event_generator->UpdateFragmentTime(samples);
+    voice_budget = voice_pool->poolSize();
+
+    BeginChannels();
+    ProcessSuspensionsChanges();
+    ImportEvents(samples);
+
+    // Every channel's events come before any channel's voices: a note may steal from a channel
+    // before its own, and the victim has to fade out in this very fragment.
+    for (EngineChannel* channel : channels) ProcessEvents(*channel, samples);
+    for (EngineChannel* channel : channels) RenderActiveVoices(*channel, samples);
+    RenderStolenVoices(samples);
+
+    for (EngineChannel* channel : channels) {
+        if (!channel->fx_sends.empty()) RouteAudio(*channel, samples);
+        PostProcess(*channel);
+    }
+    ClearEventLists();
+    PublishCounts();
+    ProcessPendingStreamDeletions();
+
+    for (EngineChannel* channel : channels) channel->EndCycle();
+    frame_time += samples;
+}
+
+void Engine::BeginChannels() {
+    for (EngineChannel* channel : channels) {
+        if (channel->BeginCycle()) ResetSuspendedRegions();
+        channel->muted = channel->GetMute() != 0;
+        channel->ChooseRenderBuffers(*audio_device);
+        channel->voices_this_cycle = 0;
+        channel->streams_this_cycle = 0;
+    }
+}
+
+void Engine::RenderActiveVoices(EngineChannel& channel, unsigned samples) {
+    if (channel.muted) {
+        channel.ForEachVoice([&](VoiceIterator voice) { HoldMutedVoice(channel, voice); });
+    } else {
+        channel.ForEachVoice([&](VoiceIterator voice) { RenderVoice(channel, voice, samples); });
+    }
+}
+
+/// A muted channel's voices stand still, so one that was killed would never fade out, and a note
+/// that stole it would wait for ever.
+void Engine::HoldMutedVoice(EngineChannel& channel, VoiceIterator voice) {
+    if (voice->IsActive() && !voice->IsKillPending()) return;
+    voice->KillImmediately(false);
+    FreeVoice(channel, voice);
+}
+
+void Engine::RenderStolenVoices(unsigned samples) {
+    for (Event& noteOn : stolen_note_queue.items()) {
+        auto& channel = static_cast<EngineChannel&>(*noteOn.engine_channel);
+        if (const auto voice = LaunchVoice(channel, noteOn, noteOn.layer, Launch::kAfterTheft)) {
+            RenderVoice(channel, voice, samples);
+        } else {
+            Print("gig::Engine: ERROR, voice stealing didn't work out!\n");
+        }
+
+        midi_key_info_t& key = channel.keys[noteOn.key];
+        --key.thefts_queued;
+        if (!key.IsSounding()) key.events->clear();
+    }
+}
+
+void Engine::RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples) {
+    if (voice->IsActive()) voice->Render(samples);
+    if (!voice->IsActive()) {
+        FreeVoice(channel, voice);
+        return;
+    }
+    ++channel.voices_this_cycle;
+    if (voice->IsStreaming()) ++channel.streams_this_cycle;
+}
+
+void Engine::PostProcess(EngineChannel& channel) {
+    FreeEmptyKeys(channel);
+    channel.ClearEventLists();
+}
+
+void Engine::ClearEventLists() {
+    global_events.clear();
+    stolen_note_queue.clear();
+}
+
+void Engine::PublishCounts() {
+    int voices = 0;
+    for (EngineChannel* channel : channels) {
+        if (channel->muted) continue;
+        channel->SetVoiceCount(channel->voices_this_cycle);
+        channel->SetDiskStreamCount(channel->streams_this_cycle);
+        voices += channel->voices_this_cycle;
+    }
+    voice_count = voices;
+    voice_count_max = std::max(voices, VoiceCountMax());
+}
+
+/// The only way out of its key for a voice that has sounded, and so the one place where an orphan
+/// gives up its dimension region. Only between the channel's `BeginCycle` and `EndCycle`.
+void Engine::FreeVoice(EngineChannel& channel, VoiceIterator voice) {
+    if (!voice) {
+        PrintError("Couldn't release voice! (!itVoice)\n");
+        return;
+    }
+    if (std::exchange(voice->orphan, false)) disk_thread->OrderDeletionOfDimreg(voice->dim_region);
+    channel.keys[voice->note_key].voices->free(voice);
+}
+
+void Engine::FreeEmptyKeys(EngineChannel& channel) {
+    for (auto entry = channel.active_keys.first(); entry;) {
+        const int key = static_cast<int>(*entry++);
+        if (channel.keys[key].voices->isEmpty()) FreeKey(channel, key);
+    }
+}
+
+void Engine::FreeKey(EngineChannel& channel, int number) {
+    midi_key_info_t& key = channel.keys[number];
+    if (!key.voices->isEmpty()) {
+        Print("gig::Engine: Oops, tried to free a key which contains voices.\n");
+        return;
+    }
+    key.active = false;
+    key.release_trigger_pending = false;
+    key.events->clear();
+    channel.active_keys.free(key.active_entry);
+    key.active_entry = {};
+    channel.key_group_owner.Release(number);
+}
+
+/// A cycle without sound, for the thread that has paused the engine. Afterwards no stream and no
+/// order names the sample of an ended voice.
+void Engine::FreeEndedVoices() {
+    for (EngineChannel* channel : channels) {
+        if (channel->BeginCycle()) ResetSuspendedRegions();
+        channel->ForEachVoice([&](VoiceIterator voice) {
+            if (!voice->IsActive()) FreeVoice(*channel, voice);
+        });
+        FreeEmptyKeys(*channel);
+        channel->EndCycle();
+    }
+    if (!disk_thread) return;
+    disk_thread->ServeOrders();
+    ProcessPendingStreamDeletions();
+}
+
+void Engine::EndAllVoices() {
+    for (EngineChannel* channel : channels) {
+        channel->ForEachVoice([](VoiceIterator voice) { voice->KillImmediately(false); });
+        channel->SetVoiceCount(0);
+        channel->SetDiskStreamCount(0);
+    }
+    FreeEndedVoices();
+    voice_count = 0;
+}
+
+}  // namespace Varnox::gig
