@@ -161,7 +161,7 @@ void EngineChannel::Adopt(::gig::Instrument* newInstrument) {
     borrowed = newInstrument;
     {
         const std::lock_guard guard(name_mutex);
-        instrument_name = newInstrument->Info->Name;
+        instrument_name = newInstrument->InfoStrings->Name;
     }
     if (engine) ChangeInstrument(newInstrument);
     SetStatus(kStatusLoaded);

@@ -46,14 +46,14 @@ bool HasKeySwitches(::gig::Instrument& instrument) {
 
 instrument_info_t Describe(::gig::Instrument& instrument) {
     instrument_info_t info;
-    info.InstrumentName = instrument.Info->Name;
+    info.InstrumentName = instrument.InfoStrings->Name;
     if (const ::gig::File* const file = FileOf(&instrument); file->Version) {
-        info.FormatVersion = ToString(file->Version->major);
-        info.Product = file->Info->Product;
-        info.Artists = file->Info->Artists;
+        info.FormatVersion = ToString(file->Version->Major);
+        info.Product = file->InfoStrings->Product;
+        info.Artists = file->InfoStrings->Artists;
     }
     for (const ::gig::Region* region : instrument.AllRegions())
-        BindKeys(info.KeyBindings, region->KeyRange.low, region->KeyRange.high, "key");
+        BindKeys(info.KeyBindings, region->KeyRange.Low, region->KeyRange.High, "key");
     return info;
 }
 

@@ -7,6 +7,7 @@
 #include "common/global_private.h"
 #include "engines/gig/Engine.h"
 #include "engines/gig/EngineChannel.h"
+#include "engines/gig/SubFragment.h"
 
 namespace Varnox::gig {
 namespace {
@@ -14,8 +15,7 @@ namespace {
 /// What a voice plays from while its stream is being set up.
 constexpr uint32_t kPreloadFrames = 32768;
 
-// How far past its last frame one fragment can read a sample.
-constexpr uint32_t kMaxPitchRatio = 16;
+/// How far the interpolation looks ahead.
 constexpr uint32_t kInterpolationFrames = 3;
 
 /// The part of a load's progress that goes to parsing; caching has the rest.
@@ -59,7 +59,7 @@ void InstrumentResourceManager::SetMode(const instrument_id_t& id, mode_t mode) 
 String InstrumentResourceManager::GetInstrumentName(const instrument_id_t& id) {
     const LockGuard lock = ScopedLock();
     const ::gig::Instrument* const instrument = Resource(id);
-    return instrument ? instrument->Info->Name : String();
+    return instrument ? instrument->InfoStrings->Name : String();
 }
 
 String InstrumentResourceManager::GetInstrumentDataStructureName(const instrument_id_t&) {
