@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Mutex.h"
+
 namespace Varnox {
 
 /// Holds the control lock for a scope: `const ControlLock lock;`.
@@ -12,9 +14,9 @@ namespace Varnox {
 class ControlLock {
 public:
     [[nodiscard]] ControlLock();
-    ~ControlLock();
-    ControlLock(const ControlLock&) = delete;
-    ControlLock& operator=(const ControlLock&) = delete;
+
+private:
+    LockGuard guard;
 };
 
 }  // namespace Varnox

@@ -55,11 +55,16 @@ public:
 private:
     friend class Sampler;
 
+    struct MidiInput {
+        MidiInputDevice* device = nullptr;
+        int port = 0;
+        midi_chan_t channel = midi_chan_all;
+    };
+
     SamplerChannel(Sampler* sampler, int index) : sampler(sampler), index(index) {}
 
     MidiInputPort* CurrentPort() const;
     void JoinAudioDevice(AudioOutputDevice* device);
-    void LeaveAudioDevice();
     void LeaveMidiPort();
     void DropEngineChannel();
 
@@ -67,13 +72,8 @@ private:
     const int index;
     EngineChannelPtr engineChannel;
     AudioOutputDevice* audioDevice = nullptr;
-
-    /// The MIDI input until there is an engine channel, which then holds the real wiring.
-    struct {
-        MidiInputDevice* device = nullptr;
-        int port = 0;
-        midi_chan_t channel = midi_chan_all;
-    } wantedMidi;
+    /// Holds until there is an engine channel, which then knows the real wiring.
+    MidiInput wantedMidi;
 
     ListenerList<EngineChangeListener*> engineChangeListeners;
 };

@@ -25,7 +25,7 @@ struct EngineType {
         Register({std::move(name), std::move(alias), &Make<Engine, EngineClass>,
                   &Make<EngineChannel, ChannelClass>});
     }
-    static void Register(EngineType type);
+    static void Register(const EngineType& type);
 
     /// Throws "Unknown engine type".
     static EngineType Find(const String& name);
