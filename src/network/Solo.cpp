@@ -1,0 +1,42 @@
+#include "network/Solo.h"
+
+#include "Sampler.h"
+
+namespace Varnox {
+
+namespace {
+
+template <class Visit>
+void ForEachEngineChannel(const Sampler& sampler, Visit visit) {
+    for (const auto& [index, channel] : sampler.GetSamplerChannels()) {
+        if (EngineChannel* engineChannel = channel->GetEngineChannel()) visit(*engineChannel);
+    }
+}
+
+}  // namespace
+
+bool HasSoloChannel(const Sampler& sampler) {
+    bool found = false;
+    ForEachEngineChannel(sampler, [&](EngineChannel& channel) { found |= channel.GetSolo(); });
+    return found;
+}
+
+void MuteBySolo(EngineChannel& channel) {
+    if (!channel.GetSolo() && channel.GetMute() == EngineChannel::kNotMuted) {
+        channel.SetMute(EngineChannel::kMutedBySolo);
+    }
+}
+
+void MuteNonSoloChannels(const Sampler& sampler) {
+    ForEachEngineChannel(sampler, MuteBySolo);
+}
+
+void UnmuteFromSolo(EngineChannel& channel) {
+    if (channel.GetMute() == EngineChannel::kMutedBySolo) channel.SetMute(EngineChannel::kNotMuted);
+}
+
+void UnmuteChannels(const Sampler& sampler) {
+    ForEachEngineChannel(sampler, UnmuteFromSolo);
+}
+
+}  // namespace Varnox
