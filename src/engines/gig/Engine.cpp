@@ -183,7 +183,7 @@ void Engine::ResetInternal() {
 void Engine::SetMaxVoices(int count) {
     if (count < 1) throw Exception("Maximum voices for an engine cannot be set lower than 1");
 
-    const InstrumentResourceManager::Guard noLoads(instruments());
+    const LockGuard noLoads = instruments().ScopedLock();
     try {
         auto pool = std::make_unique<Pool<Voice>>(count);
         const Pause pause(this);
@@ -206,7 +206,7 @@ void Engine::SetMaxVoices(int count) {
 void Engine::SetMaxDiskStreams(int count) {
     if (count < 0) throw Exception("Maximum disk streams for an engine cannot be set lower than 0");
 
-    const InstrumentResourceManager::Guard noLoads(instruments());
+    const LockGuard noLoads = instruments().ScopedLock();
     if (audio_device) ReplaceDiskThread(count);
     max_disk_streams = count;
 }
