@@ -112,8 +112,11 @@ protected:
     void ReadHeader(uint64_t fileOffset);
     void WriteHeader(uint64_t fileOffset, uint32_t sizeField);
     void RequireWritableFile() const;
+    static Exception EmptyChunkError(Chunk* chunk);
     /// Reads a word of a header as it lies in the file.
     uint32_t ReadHeaderWord(uint64_t fileOffset) const;
+    /// The size that the header at `fileOffset` claims.
+    uint32_t ReadSizeField(uint64_t fileOffset) const;
 
     uint32_t ChunkID = kIdRiff;
     uint32_t CurrentSize = 0;
@@ -139,7 +142,8 @@ private:
     void ConvertByteOrder(void* words, size_t wordCount, size_t wordSize) const;
     std::unique_ptr<uint8_t[]> AllocateZeros(uint32_t size) const;
     uint32_t BytesKeptOnDisk() const;
-    void CopyFromDisk(uint64_t to, uint64_t dataShift);
+    void WriteFromMemory(uint64_t to);
+    void WriteFromDisk(uint64_t to, uint64_t dataShift);
 };
 
 /// Where a chunk lies in its tree, for messages: ->'RIFF'->'wvpl'->'wave'->'data'

@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] bool Write(uint64_t offset, const void* data, size_t size) const;
     [[nodiscard]] bool WriteZeros(uint64_t offset, uint64_t size) const;
-    /// Block by block. Within one file, the two ranges may overlap in any way.
+    /// Block by block. When `source` is this very object, the two ranges may overlap.
     [[nodiscard]] bool CopyFrom(const Descriptor& source, uint64_t from, uint64_t to,
                                 uint64_t size) const;
     [[nodiscard]] bool Resize(uint64_t size) const;

@@ -57,6 +57,7 @@ private:
 
     Layout PlanSave();
     void WriteTree(const Layout& layout, const String& path);
+    void ReserveSpace(uint64_t size, const String& path);
 
     Descriptor ReadHandle;
     const Descriptor* WriteHandle = &ReadHandle;  ///< Another file only during Save(path).

@@ -104,6 +104,8 @@ public:
         return appended;
     }
 
+    void Clear() { items.clear(); }
+
     /// Hands the item over to the caller; none when it is not in the list.
     std::unique_ptr<T> Remove(const T* item) {
         const auto index = IndexOf(item);

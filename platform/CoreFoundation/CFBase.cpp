@@ -1,0 +1,6 @@
+#include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFObject.h>
+
+void CFRelease(CFTypeRef object) {
+    delete static_cast<const CFObject*>(object);
+}

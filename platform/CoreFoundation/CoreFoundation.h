@@ -1,0 +1,6 @@
+#pragma once
+
+// A stand-in for as much of CoreFoundation as Varnox uses.
+
+#include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFUUID.h>

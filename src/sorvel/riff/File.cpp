@@ -1,0 +1,182 @@
+#include "sorvel/riff/File.h"
+
+#include <sys/stat.h>
+
+#include "sorvel/riff/Layout.h"
+
+namespace RIFF {
+namespace {
+
+String Quoted(const String& path) {
+    return '"' + path + '"';
+}
+
+Exception CouldNotResize(const String& path) {
+    return Exception("Could not resize file " + Quoted(path));
+}
+
+}  // namespace
+
+File::File(const String& path)
+    : List(this),
+      ReadHandle(path, Descriptor::Access::read),
+      FileName(path),
+      Mode(stream_mode_read) {
+    if (!ReadHandle) throw Exception("Can't open " + Quoted(path));
+
+    uint32_t id = 0;
+    if (GetFileSize() >= kListHeaderSize) ReadBuffered(0, &id, sizeof id);
+    NativeByteOrder = id != kIdRifx;
+    if ((id != kIdRiff && id != kIdRifx) || ReadSizeField(0) < kListTypeSize) {
+        throw Exception("Not a RIFF file");
+    }
+    ReadHeader(0);
+}
+
+File::File(uint32_t listType) : List(this) {
+    ListType = listType;
+}
+
+File::~File() {
+    // The chunks take themselves off the log, so they must go before it.
+    DeleteSubChunks();
+}
+
+bool File::SetMode(stream_mode_t mode) {
+    if (mode == Mode) return false;
+    switch (mode) {
+        case stream_mode_read: {
+            Descriptor reopened(FileName, Descriptor::Access::read);
+            if (!reopened) {
+                Close();
+                throw Exception("Could not (re)open file " + Quoted(FileName) + " in read mode");
+            }
+            Attach(std::move(reopened), mode);
+            return true;
+        }
+        case stream_mode_read_write: {
+            Descriptor reopened(FileName, Descriptor::Access::readWrite);
+            if (!reopened) {
+                throw Exception("Could not open file " + Quoted(FileName) + " in read+write mode");
+            }
+            Attach(std::move(reopened), mode);
+            return true;
+        }
+        case stream_mode_closed: Close(); return true;
+    }
+    throw Exception("Unknown file access mode");
+}
+
+void File::Attach(Descriptor descriptor, stream_mode_t mode) {
+    ReadHandle = std::move(descriptor);
+    Mode = mode;
+    cache.Clear();
+    if (ReadHandle) __resetPos();
+}
+
+void File::Close() {
+    // The last chance to learn what the file holds, which a later save must keep.
+    LoadSubChunksRecursively();
+    Attach({}, stream_mode_closed);
+}
+
+void File::SetByteOrder(endian_t order) {
+    // The headers on disk keep their order until the next save.
+    LoadSubChunksRecursively();
+    NativeByteOrder = order != big_endian;
+}
+
+uint64_t File::__GetFileSize(int descriptor) {
+    struct stat status;
+    return fstat(descriptor, &status) == 0 ? status.st_size : 0;
+}
+
+void File::ResizeFile(uint64_t newSize) {
+    cache.Clear();
+    if (!WriteHandle->Resize(newSize)) throw CouldNotResize(FileName);
+}
+
+size_t File::ReadBuffered(uint64_t offset, void* buffer, size_t size) {
+    return cache.Read(ReadHandle, offset, buffer, size);
+}
+
+void File::WriteOrThrow(uint64_t offset, const void* data, size_t size) {
+    cache.Clear();
+    if (size == 0 || !WriteHandle->Write(offset, data, size)) {
+        throw Exception("POSIX IO Error while trying to write chunk data");
+    }
+}
+
+void File::Save() {
+    const Layout layout = PlanSave();
+    SetMode(stream_mode_read_write);
+    WriteTree(layout, FileName);
+}
+
+void File::Save(const String& path) {
+    const Layout layout = PlanSave();
+    const stream_mode_t oldMode = Mode;
+    if (Mode == stream_mode_closed && !FileName.empty()) SetMode(stream_mode_read);
+
+    Descriptor target(path, Descriptor::Access::readWriteOrCreate);
+    try {
+        if (!target) throw Exception("Could not open file " + Quoted(path) + " for writing");
+        WriteHandle = &target;
+        Mode = stream_mode_read_write;
+        WriteTree(layout, path);
+    } catch (...) {
+        WriteHandle = &ReadHandle;
+        Mode = oldMode;
+        if (oldMode == stream_mode_closed) Attach({}, oldMode);
+        throw;
+    }
+    WriteHandle = &ReadHandle;
+    FileName = path;
+    Attach(std::move(target), stream_mode_read_write);
+}
+
+Layout File::PlanSave() {
+    for (Chunk* chunk : ResizedChunks) {
+        if (chunk->GetNewSize() == 0) throw EmptyChunkError(chunk);
+    }
+    return Layout(*this);
+}
+
+void File::WriteTree(const Layout& layout, const String& path) {
+    // Reserving would fill a file that has lost its end with zeros, and hide the loss.
+    if (layout.SourceEnd() > GetFileSize()) {
+        throw Exception("Writing Chunk data (from file) failed");
+    }
+    const Descriptor& target = *WriteHandle;
+    const bool inPlace = target.IsSameFile(ReadHandle);
+    const uint64_t shift = inPlace ? layout.Shift() : 0;
+    ReserveSpace(std::max(layout.FileSize(), inPlace ? layout.SourceEnd() + shift : 0), path);
+
+    cache.Clear();
+    const uint64_t source = layout.SourceBegin();
+    if (!target.CopyFrom(target, source, source + shift, layout.SourceEnd() - source)) {
+        throw Exception("Could not modify file while trying to enlarge it");
+    }
+    WriteChunk(0, shift);
+    if (!target.Resize(layout.FileSize())) throw CouldNotResize(path);
+    layout.Apply();
+    ResizedChunks.clear();
+}
+
+void File::ReserveSpace(uint64_t size, const String& path) {
+    const uint64_t oldSize = __GetFileSize(WriteHandle->Get());
+    if (WriteHandle->Reserve(size)) return;
+    // If even this fails, the bytes behind the top chunk do no harm.
+    static_cast<void>(WriteHandle->Resize(oldSize));
+    throw CouldNotResize(path);
+}
+
+String libraryName() {
+    return "libsorvel";
+}
+
+String libraryVersion() {
+    return "3.2.1";
+}
+
+}  // namespace RIFF
