@@ -13,6 +13,9 @@ public:
     /// An unknown type selects the lowpass. Histories and coefficients stay as they are.
     void SetType(::gig::vcf_type_t newType) { type = newType; }
 
+    /// The largest input to expect, by which the filter notices that it has run away.
+    void SetFullScale(float level) { fullScale = level; }
+
     /// Cutoff and resonance are in controller units, and are limited to the range in which the
     /// filter is stable. Instruments rely on the sample rate making no difference.
     void SetParameters(float cutoff, float resonance, float sampleRate);
@@ -36,6 +39,7 @@ private:
     void WithActiveKind(Action action) const;
 
     ::gig::vcf_type_t type = ::gig::vcf_type_lowpass;
+    float fullScale = 0x1p31f;
     LowpassFilter lowpass;
     LowpassTurboFilter lowpassTurbo;
     BandpassFilter bandpass;

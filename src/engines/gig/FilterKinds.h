@@ -16,7 +16,7 @@ public:
     }
 
     /// To be called after every run of at most a few dozen samples.
-    void Settle() { Settle(y); }
+    void Settle(float fullScale) { Settle(y, fullScale); }
 
 protected:
     /// The last three outputs, newest first.
@@ -46,12 +46,13 @@ protected:
 
     /// Silences a history that has decayed, before it reaches the slow denormal numbers, and one
     /// that has run away: every setting is stable, but fast sweeps between settings need not be.
-    static void Settle(History& history) {
+    static void Settle(History& history, float fullScale) {
         constexpr float kTiny = 1e-18f;
-        constexpr float kRunaway = 1e15f;
+        constexpr float kRunaway = 256;  // Twice what the highest resonance can reach.
         const float size = std::abs(history[0]) + std::abs(history[1]) + std::abs(history[2]);
-        if (size < kTiny || size > kRunaway) [[unlikely]]
+        if (size < kTiny || size > kRunaway * fullScale) [[unlikely]] {
             history = {};
+        }
     }
 
     float a1 = 0, a2 = 0, a3 = 0;
@@ -140,9 +141,9 @@ public:
         z = {};
     }
 
-    void Settle() {
-        FilterBase::Settle(y);
-        FilterBase::Settle(z);
+    void Settle(float fullScale) {
+        FilterBase::Settle(y, fullScale);
+        FilterBase::Settle(z, fullScale);
     }
 
 private:

@@ -12,7 +12,15 @@ constexpr int kPitchClassCount = 12;
 constexpr std::uint8_t kMaxValue = 127;
 constexpr std::uint8_t kCentre = 64;
 
+constexpr int InvertIf(bool invert, int value) {
+    return invert ? kMaxValue - value : value;
+}
+
 enum Controller : std::uint8_t {
+    kNoController = 0,  ///< Where an instrument names a controller. Bank select modulates nothing.
+    kModulationWheel = 1,
+    kBreath = 2,
+    kFoot = 4,
     kPortamentoTime = 5,
     kDataEntry = 6,
     kVolume = 7,

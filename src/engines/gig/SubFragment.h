@@ -11,6 +11,12 @@ inline constexpr unsigned kSubFragmentFrames = 32;
 /// No voice reads its sample faster than this: four octaves up.
 inline constexpr unsigned kMaxPitchRatio = 16;
 
+/// Keeps a pitch above 0 as well, so that a voice always moves forward.
+constexpr float LimitPitch(float ratio) {
+    constexpr float kSlowest = 0x1p-20f;
+    return std::min<float>(kMaxPitchRatio, std::max(kSlowest, ratio));
+}
+
 /// Sub-fragments per second. Never 0, because it is a divisor.
 constexpr unsigned StepRate(unsigned sampleRate) {
     return std::max(sampleRate / kSubFragmentFrames, 1u);

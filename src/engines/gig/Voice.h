@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "common/Pool.h"
 #include "engines/common/Event.h"
@@ -11,6 +10,7 @@
 #include "engines/gig/EGDecay.h"
 #include "engines/gig/SmoothVolume.h"
 #include "engines/gig/Stream.h"
+#include "engines/gig/SubFragment.h"
 #include "engines/gig/Synthesizer.h"
 #include "sorvel/gig.h"
 
@@ -93,6 +93,14 @@ public:
 private:
     using EventCursor = RTList<Event>::Iterator;
 
+    static constexpr int kCentsPerKey = 100;
+
+    /// Sample data that may be read.
+    struct Frames {
+        const std::byte* start = nullptr;
+        std::size_t count = 0;
+    };
+
     /// The MIDI controller that moves the cutoff or the resonance.
     struct filter_source_t {
         std::uint8_t controller = 0;  ///< 0 for none, 128 for channel aftertouch.
@@ -100,8 +108,9 @@ private:
         float current_value = 0;
     };
 
-    // Voice.cpp
-    bool HasStream() const;
+    bool HasStream() const { return stream_ref.State() != Stream::stream_state_unused; }
+    bool IsFiltered() const { return synthesis_mode & mode_bit_filter; }
+    int ChannelCount() const { return synthesis_mode & mode_bit_stereo ? 2 : 1; }
     void SetModeBit(int bit, bool on) {
         synthesis_mode = on ? synthesis_mode | bit : synthesis_mode & ~bit;
     }
@@ -110,7 +119,7 @@ private:
     bool SetUpVolume(std::uint8_t velocity);
     float ReleaseTriggerAttenuation() const;
     bool SetUpPlayback();
-    bool SetUpStream(std::uint32_t cachedFrames, const std::optional<Loop>& loop);
+    bool SetUpStream(std::uint32_t cachedFrames);
     void SetUpPitch(int bend);
     void SetUpEnvelopes(std::uint8_t velocity);
     void SetUpGains(std::uint8_t velocity);
@@ -120,8 +129,9 @@ private:
     // VoiceControllers.cpp
     std::uint8_t ControllerValue(std::uint32_t controller) const;
     std::uint8_t ControllerValue(const ::gig::leverage_ctrl_t& source, std::uint8_t velocity) const;
-    std::uint8_t CrossfadeAttenuation(std::uint8_t value) const;
+    int CrossfadeAttenuation(std::uint8_t value) const;
     float CrossfadeGain(std::uint8_t value) const;
+    float ScaledCutoff(int cutoff) const;
     float ControlledCutoff(std::uint8_t value) const;
     static float BendRatio(int bend);
     void processCCEvents(EventCursor& cursor, unsigned end);
@@ -134,10 +144,11 @@ private:
     // VoiceRender.cpp
     void RenderFromRam(unsigned samples);
     void RenderFromDisk(unsigned samples);
-    bool PickUpStream();
+    void PickUpStream();
     void PadEndedStream();
-    void ConsumeStream(std::uint32_t frames);
-    void Synthesize(unsigned samples, std::span<const std::byte> source, unsigned skip);
+    void ConsumeStream();
+    void Synthesize(unsigned samples, Frames source, unsigned skip);
+    EventCursor FirstEvent(RTList<Event>& events) const;
     void ScheduleKill(unsigned samples);
     void StartFadeOutIfDue(unsigned end);
     float ModulateVolume();
@@ -149,6 +160,7 @@ private:
     Engine* engine = nullptr;
     EngineChannel* engine_channel = nullptr;
     ::gig::Sample* sample = nullptr;
+    float sample_rate = 1;
     unsigned step_rate = 1;  ///< Sub-fragments per second.
 
     /// Fragment positions: of the note-on until the first fragment is rendered, and of the pending
@@ -157,12 +169,13 @@ private:
     std::optional<unsigned> kill_event;
     unsigned start_delay = 0;
 
+    Frames ram;               ///< The sample's cache, with the silence behind it.
     bool disk_voice = false;  ///< The sample is longer than its cache.
+    bool has_loop = false;
     bool loop_in_ram = false;
     std::uint32_t ram_end_pos = 0;  ///< The frame at which the stream begins.
     int words_left = -1;     ///< Still to play, once the stream has reached the sample's end.
-    double nominal_pos = 0;  ///< The position if there were no loop.
-    std::optional<double> hold_end_pos;  ///< The loop's start, where `eg1` stops holding.
+    double nominal_pos = 0;  ///< The position if there were no loop; it ends the hold of `eg1`.
 
     float pan_gain_left = 0;
     float pan_gain_right = 0;
@@ -184,8 +197,6 @@ private:
     SynthesisParam synthesis_params;
 
     float cutoff_factor = 1;
-    float current_cutoff = 0;
-    float current_resonance = 0;
     filter_source_t cutoff_source;
     filter_source_t resonance_source;
     EGADSR eg2;  ///< Cutoff.

@@ -1,0 +1,214 @@
+#include "engines/gig/Synthesizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/Console.h"
+#include "engines/common/Resampler.h"
+#include "engines/gig/SubFragment.h"
+
+// The loops are plain C++, compiled a second time for the wider vectors where those exist.
+#if defined(__x86_64__) || defined(__i386__)
+#define VARNOX_FOR_AVX2 gnu::target("avx2")
+#define VARNOX_HAS_AVX2 __builtin_cpu_supports("avx2")
+#else
+#define VARNOX_FOR_AVX2
+#define VARNOX_HAS_AVX2 false
+#endif
+
+namespace Varnox::gig {
+namespace {
+
+enum channels_t { MONO, STEREO };
+
+/// The synthesis of one mode. A sub-fragment is cut into runs that end at the loop's end, and each
+/// run goes through its stages one after the other (fetch, interpolate, filter, mix), so that all
+/// but the filter's feedback work on several frames at once.
+template <channels_t kLayout, bool kLoop, bool kFilter, bool kInterpolate, bool k24Bit>
+class Synthesizer : Resampler<kInterpolate, k24Bit> {
+public:
+    static void SynthesizeSubFragment(SynthesisParam* params, Loop* loop) {
+        if constexpr (kLoop) {
+            const auto start = static_cast<float>(loop->Start);
+            const auto end = static_cast<float>(loop->End);
+            const auto size = static_cast<float>(loop->Size);
+            const bool endless = loop->TotalCycles == 0;
+            while (params->Remaining > 0 && (endless || loop->CyclesLeft > 0)) {
+                SynthesizeSubSubFragment(params, FramesBeforeWrap(*params, end));
+                if (WrapLoop(start, size, end, &params->Pos) && !endless) --loop->CyclesLeft;
+            }
+        }
+        if (params->Remaining > 0) SynthesizeSubSubFragment(params, params->Remaining);
+    }
+
+private:
+    using Reader = Resampler<kInterpolate, k24Bit>;
+
+    static constexpr std::size_t kChannels = kLayout == STEREO ? 2 : 1;
+    static constexpr std::size_t kFrameBytes = kChannels * Reader::kWordBytes;
+
+    using Channel = std::array<float, kSubFragmentFrames>;
+    using Run = std::array<Channel, kChannels>;
+
+    /// In output frames.
+    static double DiffToLoopEnd(float loopEnd, double pos, float pitch) {
+        return std::max((loopEnd - pos) / pitch, 0.0);
+    }
+
+    /// At least one, so that every run makes progress. The frame at the loop's end is thus read
+    /// once if the position falls exactly on it.
+    static unsigned FramesBeforeWrap(const SynthesisParam& params, float loopEnd) {
+        if (params.Pos + params.Remaining * double{params.CurrentPitch} < loopEnd) [[likely]] {
+            return params.Remaining;
+        }
+        const double frames = DiffToLoopEnd(loopEnd, params.Pos, params.CurrentPitch) + 1;
+        return static_cast<unsigned>(std::min<double>(params.Remaining, frames));
+    }
+
+    static bool WrapLoop(float loopStart, float loopSize, float loopEnd, double* pos) {
+        if (*pos < loopEnd) return false;
+        *pos = loopStart + std::fmod(*pos - loopEnd, double{loopSize});
+        return true;
+    }
+
+    static void SynthesizeSubSubFragment(SynthesisParam* params, unsigned count) {
+        params->UseAvx2 ? RenderRunAvx2(*params, count) : RenderRunPortable(*params, count);
+    }
+
+    [[gnu::flatten, VARNOX_FOR_AVX2]] static void RenderRunAvx2(SynthesisParam& params,
+                                                                unsigned count) {
+        RenderAnyRun(params, count);
+    }
+
+    [[gnu::flatten, gnu::noinline]] static void RenderRunPortable(SynthesisParam& params,
+                                                                  unsigned count) {
+        RenderAnyRun(params, count);
+    }
+
+    /// Nearly all runs are whole, and with the count a constant their loops need no remainders.
+    static void RenderAnyRun(SynthesisParam& params, unsigned count) {
+        if (count == kSubFragmentFrames) [[likely]] {
+            RenderRun(params, kSubFragmentFrames);
+        } else {
+            RenderRun(params, count);
+        }
+    }
+
+    static void RenderRun(SynthesisParam& params, unsigned count) {
+        alignas(32) Run run;
+        Read(params, count, run);
+        if constexpr (kFilter) ApplyFilters(params, count, run);
+        Mix(run.front(), count, params.GainLeft, params.GainStepLeft, params.pDestLeft);
+        Mix(run.back(), count, params.GainRight, params.GainStepRight, params.pDestRight);
+        params.Pos += count * double{Pitch(params)};
+        params.Remaining -= count;
+    }
+
+    static float Pitch(const SynthesisParam& params) {
+        return kInterpolate ? params.CurrentPitch : 1;
+    }
+
+    static void Read(const SynthesisParam& params, unsigned count, Run& run) {
+        const RunPositions positions(params.Pos, Pitch(params));
+        const auto first = static_cast<std::size_t>(positions.firstFrame);
+        if (first + Reader::FramesRead(positions, count) <= params.SourceFrames) [[likely]] {
+            Reader::ReadRun(params.pSource + first * kFrameBytes, positions, count, run);
+        } else {
+            ReadPastEnd(params, count, run);
+        }
+    }
+
+    /// For the rare run that leaves the valid data: it looks through a window of two frames, in
+    /// which those that do not exist are silent.
+    [[gnu::noinline]] static void ReadPastEnd(const SynthesisParam& params, unsigned count,
+                                              Run& run) {
+        constexpr std::size_t kWindowFrames = 2;
+        double pos = kInterpolate ? params.Pos : std::floor(params.Pos);
+        for (unsigned i = 0; i < count; ++i) {
+            const auto frame = static_cast<std::size_t>(pos);
+            std::array<std::byte, kWindowFrames * kFrameBytes> window{};
+            if (frame < params.SourceFrames) {
+                const std::size_t valid = std::min(params.SourceFrames - frame, kWindowFrames);
+                std::copy_n(params.pSource + frame * kFrameBytes, valid * kFrameBytes,
+                            window.data());
+            }
+
+            pos -= static_cast<double>(frame);
+            if constexpr (kLayout == STEREO) {
+                const auto value =
+                    Reader::Interpolate1StepStereoCPP(window.data(), &pos, Pitch(params));
+                run[0][i] = value.left;
+                run[1][i] = value.right;
+            } else {
+                run[0][i] = Reader::Interpolate1StepMonoCPP(window.data(), &pos, Pitch(params));
+            }
+            pos += static_cast<double>(frame);
+        }
+    }
+
+    static void ApplyFilters(SynthesisParam& params, unsigned count, Run& run) {
+        if constexpr (kLayout == STEREO) {
+            Filter::Apply(params.LeftFilter, {run[0].data(), count}, params.RightFilter,
+                          {run[1].data(), count});
+        } else {
+            params.LeftFilter.Apply({run[0].data(), count});
+        }
+    }
+
+    static void Mix(const Channel& values, unsigned count, float& gain, float step,
+                    float*& destination) {
+        const float startGain = gain;
+        float* const __restrict out = destination;
+        for (int i = 0; i < static_cast<int>(count); ++i) {
+            out[i] += values[i] * (startGain + step * static_cast<float>(i + 1));
+        }
+        gain = startGain + step * static_cast<float>(count);
+        destination += count;
+    }
+};
+
+template <int kMode>
+using SynthesizerFor =
+    Synthesizer<(kMode & mode_bit_stereo) ? STEREO : MONO, (kMode & mode_bit_loop) != 0,
+                (kMode & mode_bit_filter) != 0, (kMode & mode_bit_interpolate) != 0,
+                (kMode & mode_bit_24bit) != 0>;
+
+// clang-format off
+#define VARNOX_EACH_MODE(X)                                                                        \
+    X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0a) X(0b) X(0c) X(0d) X(0e) X(0f) \
+    X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1a) X(1b) X(1c) X(1d) X(1e) X(1f)
+
+// Each mode has a function of its own, so that a profile says which modes the time went into.
+#define VARNOX_DEFINE_MODE(hex)                                             \
+    void SynthesizeFragment_mode##hex(SynthesisParam* params, Loop* loop) { \
+        SynthesizerFor<0x##hex>::SynthesizeSubFragment(params, loop);       \
+    }
+#define VARNOX_NAME_MODE(hex) SynthesizeFragment_mode##hex,
+
+VARNOX_EACH_MODE(VARNOX_DEFINE_MODE)
+
+constexpr SynthesisFunction kFunctions[kSynthesisModeCount] = {VARNOX_EACH_MODE(VARNOX_NAME_MODE)};
+// clang-format on
+
+}  // namespace
+
+bool ProcessorHasAvx2() {
+    return VARNOX_HAS_AVX2;
+}
+
+SynthesisFunction GetSynthesisFunction(int mode) {
+    const auto index = static_cast<unsigned>(mode & ~mode_bit_profiling);
+    if (index >= kSynthesisModeCount) [[unlikely]] {
+        Print("gig::Synthesizer: Invalid Synthesis Mode: %d\n", mode);
+        std::exit(-1);
+    }
+    return kFunctions[index];
+}
+
+void RunSynthesisFunction(int mode, SynthesisParam* params, Loop* loop) {
+    GetSynthesisFunction(mode)(params, loop);
+}
+
+}  // namespace Varnox::gig

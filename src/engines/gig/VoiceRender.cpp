@@ -1,0 +1,208 @@
+// A voice's fragment: where its frames come from, and its modulation for each sub-fragment.
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Console.h"
+#include "common/RTMath.h"
+#include "drivers/AudioChannel.h"
+#include "engines/gig/DiskThread.h"
+#include "engines/gig/Engine.h"
+#include "engines/gig/EngineChannel.h"
+#include "engines/gig/Voice.h"
+
+namespace Varnox::gig {
+namespace {
+
+/// Within a cent of its own pitch a sample is played frame by frame.
+constexpr float kOneCentDown = 0.99942255f;
+constexpr float kOneCentUp = 1.0005778f;
+
+/// What the interpolation may read beyond a fragment's last frame.
+constexpr int kLookAheadWords = 6;
+
+constexpr int kEndNotReached = -1;
+
+}  // namespace
+
+void Voice::Render(unsigned samples) {
+    switch (playback_state) {
+        case playback_state_init: playback_state = playback_state_ram; [[fallthrough]];
+        case playback_state_ram: RenderFromRam(samples); break;
+        case playback_state_disk: RenderFromDisk(samples); break;
+        case playback_state_end:
+            PrintError("gig::Voice::Render(): entered with playback_state_end, this is a bug!\n");
+            break;
+    }
+    start_delay = 0;
+    trigger_event.reset();
+    if (!IsActive() || !eg1.active()) KillImmediately();
+}
+
+void Voice::RenderFromRam(unsigned samples) {
+    SetModeBit(mode_bit_loop, loop_in_ram);
+    Synthesize(samples, ram, start_delay);
+
+    if (disk_voice) {
+        if (synthesis_params.Pos > ram_end_pos) playback_state = playback_state_disk;
+    } else if (synthesis_params.Pos >= ram_end_pos) {
+        playback_state = playback_state_end;
+    }
+}
+
+void Voice::RenderFromDisk(unsigned samples) {
+    if (!stream_ref.Stream) PickUpStream();
+    if (!IsActive()) return;
+
+    PadEndedStream();
+    Stream& stream = *stream_ref.Stream;
+    const auto frames = static_cast<std::size_t>(stream.GetContiguousReadSpace() / ChannelCount());
+    SetModeBit(mode_bit_loop, false);  // The stream delivers the sample already looped.
+    Synthesize(samples, {reinterpret_cast<const std::byte*>(stream.GetReadPtr()), frames}, 0);
+    ConsumeStream();
+}
+
+void Voice::PickUpStream() {
+    stream_ref.Stream = disk_thread->AskForCreatedStream(stream_ref.OrderId);
+    if (!stream_ref.Stream) {
+        Print("Disk stream not available in time!\n");
+        playback_state = playback_state_end;
+        return;
+    }
+    words_left = kEndNotReached;
+    synthesis_params.Pos -= ram_end_pos;
+    ConsumeStream();
+}
+
+/// Once the rest of the sample could be used up within one fragment, notes how long it is and fills
+/// the stream with silence behind it.
+void Voice::PadEndedStream() {
+    // The read space is final only if the end was seen first.
+    if (stream_ref.State() != Stream::stream_state_end) return;
+    const int readable = stream_ref.Stream->GetReadSpace();
+    const int fragmentWords =
+        ChannelCount() * static_cast<int>(engine->max_samples_per_cycle * kMaxPitchRatio) +
+        kLookAheadWords;
+    if (readable > fragmentWords) return;
+
+    if (words_left == kEndNotReached) words_left = readable;
+    stream_ref.Stream->WriteSilence(static_cast<unsigned>(fragmentWords - readable));
+}
+
+/// Moves the whole frames of the position over to the stream's read position.
+void Voice::ConsumeStream() {
+    const auto frames = static_cast<int>(synthesis_params.Pos);
+    const int words = frames * ChannelCount();
+    synthesis_params.Pos -= frames;
+    stream_ref.Stream->IncrementReadPos(static_cast<unsigned>(words));
+
+    // A drained stream has released itself, and may already belong to another voice.
+    const bool lastWordsPlayed = words_left != kEndNotReached && (words_left -= words) <= 0;
+    if (lastWordsPlayed || !HasStream()) playback_state = playback_state_end;
+}
+
+void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
+    synthesis_params.pSource = source.start;
+    synthesis_params.SourceFrames = source.count;
+    synthesis_params.pDestLeft = engine_channel->render_left->Buffer() + skip;
+    synthesis_params.pDestRight = engine_channel->render_right->Buffer() + skip;
+
+    EventCursor channelEvent = FirstEvent(*engine_channel->events);
+    EventCursor keyEvent = FirstEvent(*engine_channel->keys[note_key].events);
+    if (kill_event) ScheduleKill(samples);
+
+    for (unsigned begin = skip; begin < samples; begin += kSubFragmentFrames) {
+        const unsigned end = std::min(begin + kSubFragmentFrames, samples);
+        synthesis_params.CurrentPitch = pitch_base * pitch_bend;
+        if (channelEvent) processCCEvents(channelEvent, end);
+        if (keyEvent) processTransitionEvents(keyEvent, end);
+        StartFadeOutIfDue(end);
+
+        ModulatePitch();
+        if (IsFiltered()) ModulateFilter();
+        SynthesizeRamp(end - begin, ModulateVolume());
+
+        if (!eg1.active()) return;
+        AdvanceEnvelopes(end - begin);
+    }
+}
+
+/// A new voice took its settings from the channel, and heeds only the events after its note-on.
+Voice::EventCursor Voice::FirstEvent(RTList<Event>& events) const {
+    EventCursor cursor = events.first();
+    while (trigger_event && cursor && cursor->FragmentPos() <= *trigger_event) ++cursor;
+    return cursor;
+}
+
+/// The fade-out has to end within this fragment: a new note may be waiting for the voice.
+void Voice::ScheduleKill(unsigned samples) {
+    const int latestStart = static_cast<int>(samples) - engine->min_fade_out_samples;
+    if (latestStart >= 0) {
+        kill_event = std::min(*kill_event, static_cast<unsigned>(latestStart));
+    } else {
+        eg1.enterFadeOutStage(static_cast<int>(samples / kSubFragmentFrames));
+        kill_event.reset();
+    }
+}
+
+inline void Voice::StartFadeOutIfDue(unsigned end) {
+    if ((kill_event && end >= *kill_event) || (IsFiltered() && !eg2.active())) [[unlikely]] {
+        eg1.enterFadeOutStage();
+        kill_event.reset();
+    }
+}
+
+inline void Voice::ModulatePitch() {
+    float pitch = synthesis_params.CurrentPitch;
+    if (eg3.active()) pitch *= eg3.render();
+    if (lfo3_on) pitch *= static_cast<float>(RTMath::CentsToFreqRatio(lfo3.render()));
+    synthesis_params.CurrentPitch = LimitPitch(pitch);
+    SetModeBit(mode_bit_interpolate, pitch > kOneCentUp || pitch < kOneCentDown);
+}
+
+inline void Voice::ModulateFilter() {
+    float current_cutoff = cutoff_source.current_value * eg2.process();
+    if (lfo2_on) current_cutoff *= lfo2.render();
+    const float current_resonance = resonance_source.current_value;
+
+    synthesis_params.LeftFilter.SetParameters(current_cutoff, current_resonance, sample_rate);
+    if (ChannelCount() == 2) {
+        synthesis_params.RightFilter.SetParameters(current_cutoff, current_resonance, sample_rate);
+    }
+}
+
+inline float Voice::ModulateVolume() {
+    const float volume = volume_smoother.render() * crossfade_smoother.render() * eg1.process();
+    return lfo1_on ? volume * (1 - lfo1.render()) : volume;
+}
+
+/// Renders one sub-fragment, over which the gains move in a line to those of `volume`.
+inline void Voice::SynthesizeRamp(unsigned frames, float volume) {
+    SynthesisParam& params = synthesis_params;
+    const float left = pan_gain_left * volume * pan_left_smoother.render();
+    const float right = pan_gain_right * volume * pan_right_smoother.render();
+    params.GainStepLeft = (left - params.GainLeft) / static_cast<float>(frames);
+    params.GainStepRight = (right - params.GainRight) / static_cast<float>(frames);
+    params.Remaining = frames;
+
+    RunSynthesisFunction(synthesis_mode, &params, &loop_params);
+
+    // Without the ramp's rounding error, which on the way to silence would decay into denormals.
+    params.GainLeft = left;
+    params.GainRight = right;
+}
+
+inline void Voice::AdvanceEnvelopes(unsigned frames) {
+    const double before = nominal_pos;
+    nominal_pos += synthesis_params.CurrentPitch * static_cast<float>(frames);
+    if (has_loop && before <= loop_params.Start && loop_params.Start < nominal_pos) {
+        eg1.update(EGADSR::eg_event_hold_end, step_rate);
+    }
+    eg1.advance(step_rate);
+    if (IsFiltered()) eg2.advance(step_rate);
+
+    eg3.increment(1);
+    if (eg3.toEndLeft() == 0) eg3.update();
+}
+
+}  // namespace Varnox::gig
