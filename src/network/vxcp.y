@@ -107,7 +107,7 @@ command
         {
             // Too drastic to run on a mistyped RESET CHANNEL, so here the rest of the line counts.
             if (yychar != '\r') {
-                const yysymbol_kind_t space[] = {YYTRANSLATE(' ')};
+                const yysymbol_kind_t space[] = {YYTRANSLATE(int{' '})};
                 line.Fail(Unexpected(YYTRANSLATE(yychar), space));
                 YYERROR;
             }
@@ -895,7 +895,7 @@ static void yyerror(yyparse_param_t& line, VXCPHandler&, VXCPResultSet& answer,
 static String TerminalName(yysymbol_kind_t terminal) {
     if (terminal == YYSYMBOL_YYEOF) return "$end";
     if (terminal == YYSYMBOL_YYUNDEF) return "$undefined";
-    if (terminal == YYTRANSLATE('\'')) return Quoted("'");
+    if (terminal == YYTRANSLATE(int{'\''})) return Quoted("'");
     return yysymbol_name(terminal);
 }
 
