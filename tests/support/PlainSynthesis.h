@@ -25,11 +25,12 @@ struct FilterDesign {
 };
 
 struct PlainLowpass {
-    explicit PlainLowpass(FilterDesign design = {127, 0})
-        : b0(design.fc * design.fc * design.gain),
-          a1(design.rc),
-          a2(design.fc * design.fc - 1),
-          a3(-design.rc) {}
+    void Tune(FilterDesign design) {
+        b0 = design.fc * design.fc * design.gain;
+        a1 = design.rc;
+        a2 = design.fc * design.fc - 1;
+        a3 = -design.rc;
+    }
 
     float Apply(float x) {
         float y = b0 * x - a1 * y1 - a2 * y2 - a3 * y3;
@@ -39,7 +40,7 @@ struct PlainLowpass {
         return y1 = y;
     }
 
-    float b0, a1, a2, a3;
+    float b0 = 0, a1 = 0, a2 = 0, a3 = 0;
     float y1 = 0, y2 = 0, y3 = 0;
 };
 

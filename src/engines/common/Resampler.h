@@ -27,15 +27,16 @@ struct RunPositions {
           step(static_cast<std::int64_t>(pitch * kOneFrame)) {}
 
     /// The source frame at or before output frame `i`, counted from `firstFrame`.
-    std::size_t Frame(unsigned i) const {
-        return static_cast<std::size_t>((start + i * step) >> kFractionBits);
+    std::size_t Frame(std::size_t i) const {
+        return static_cast<std::size_t>((start + static_cast<std::int64_t>(i) * step) >>
+                                        kFractionBits);
     }
 
     /// How far output frame `i` lies beyond that source frame. The whole frames wrap away in 32-bit
     /// arithmetic, and the last bit goes because only signed numbers convert quickly.
-    float Fraction(unsigned i) const {
-        const auto fraction =
-            static_cast<std::uint32_t>(start) + i * static_cast<std::uint32_t>(step);
+    float Fraction(std::size_t i) const {
+        const auto fraction = static_cast<std::uint32_t>(start) +
+                              static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(step);
         return static_cast<float>(static_cast<std::int32_t>(fraction >> 1)) * 0x1p-31f;
     }
 
@@ -83,10 +84,17 @@ public:
 
     /// Fills the first `count` values of each channel. `source` points at the run's first frame.
     template <std::size_t kChannels, std::size_t kCapacity>
-    static void ReadRun(const std::byte* source, const RunPositions& positions, unsigned count,
-                        std::array<std::array<float, kCapacity>, kChannels>& run) {
+    [[gnu::always_inline]] static void ReadRun(
+        const std::byte* source, const RunPositions& positions, unsigned count,
+        std::array<std::array<float, kCapacity>, kChannels>& run) {
         if constexpr (kInterpolate) {
-            InterpolateRun(source, positions, count, run);
+            // One vector's worth at a time goes from the loads straight into a register. Unrolled
+            // further, the compiler runs out of those.
+            constexpr unsigned kLanes = 8;
+            unsigned i = 0;
+#pragma GCC unroll 1
+            for (; i + kLanes <= count; i += kLanes) Interpolate<kLanes>(source, positions, i, run);
+            for (; i < count; ++i) Interpolate<1>(source, positions, i, run);
         } else {
             for (unsigned i = 0; i < count; ++i) {
                 for (std::size_t channel = 0; channel < kChannels; ++channel) {
@@ -100,7 +108,7 @@ public:
 private:
     /// Pairs of neighbouring words, stored as they were loaded. Only the loading has to be done
     /// one pair at a time; taking them apart vectorises.
-    template <std::size_t kCapacity>
+    template <std::size_t kLanes>
     class WordPairs {
     public:
         void Fetch(unsigned i, const std::byte* pair) {
@@ -115,30 +123,32 @@ private:
         }
 
     private:
-        std::array<std::int32_t, kCapacity> heads;  ///< The first four bytes of each pair.
-        std::array<std::int32_t, kCapacity> tails;  ///< The last four, where that is not the same.
+        std::array<std::int32_t, kLanes> heads;  ///< The first four bytes of each pair.
+        std::array<std::int32_t, kLanes> tails;  ///< The last four, where that is not the same.
     };
 
-    /// Two mono frames are one pair of words, and two stereo frames are two.
-    template <std::size_t kChannels, std::size_t kCapacity>
-    static void InterpolateRun(const std::byte* source, const RunPositions& positions,
-                               unsigned count,
-                               std::array<std::array<float, kCapacity>, kChannels>& run) {
+    /// Output frames `first` to `first + kLanes`. Two mono frames are one pair of words, and two
+    /// stereo frames are two.
+    template <unsigned kLanes, std::size_t kChannels, std::size_t kCapacity>
+    [[gnu::always_inline]] static void Interpolate(
+        const std::byte* source, const RunPositions& positions, std::size_t first,
+        std::array<std::array<float, kCapacity>, kChannels>& run) {
         constexpr std::size_t kFrameBytes = kChannels * kWordBytes;
-        WordPairs<kCapacity> here;
-        WordPairs<kCapacity> next;
-        for (unsigned i = 0; i < count; ++i) {
-            const std::byte* frame = source + positions.Frame(i) * kFrameBytes;
+        WordPairs<kLanes> here;
+        WordPairs<kLanes> next;
+        for (unsigned i = 0; i < kLanes; ++i) {
+            const std::byte* frame = source + positions.Frame(first + i) * kFrameBytes;
             here.Fetch(i, frame);
             if constexpr (kChannels == 2) next.Fetch(i, frame + kFrameBytes);
         }
-        for (unsigned i = 0; i < count; ++i) {
-            const float fraction = positions.Fraction(i);
+#pragma GCC unroll 1  // It has to be a loop still when the vectoriser sees it.
+        for (unsigned i = 0; i < kLanes; ++i) {
+            const float fraction = positions.Fraction(first + i);
             if constexpr (kChannels == 2) {
-                run[0][i] = Between(here.First(i), next.First(i), fraction);
-                run[1][i] = Between(here.Second(i), next.Second(i), fraction);
+                run[0][first + i] = Between(here.First(i), next.First(i), fraction);
+                run[1][first + i] = Between(here.Second(i), next.Second(i), fraction);
             } else {
-                run[0][i] = Between(here.First(i), here.Second(i), fraction);
+                run[0][first + i] = Between(here.First(i), here.Second(i), fraction);
             }
         }
     }

@@ -56,8 +56,7 @@ void Filter::Apply(std::span<float> run) {
     WithActiveKind([&](auto kind) {
         auto filter = this->*kind;
         for (float& sample : run) sample = filter.Apply(sample);
-        filter.Settle(fullScale);
-        this->*kind = filter;
+        (this->*kind = filter).Settle(fullScale);
     });
 }
 
@@ -70,10 +69,8 @@ void Filter::Apply(Filter& left, std::span<float> leftRun, Filter& right,
             leftRun[i] = leftFilter.Apply(leftRun[i]);
             rightRun[i] = rightFilter.Apply(rightRun[i]);
         }
-        leftFilter.Settle(left.fullScale);
-        rightFilter.Settle(right.fullScale);
-        left.*kind = leftFilter;
-        right.*kind = rightFilter;
+        (left.*kind = leftFilter).Settle(left.fullScale);
+        (right.*kind = rightFilter).Settle(right.fullScale);
     });
 }
 

@@ -48,12 +48,13 @@ protected:
     /// that has run away: every setting is stable, but fast sweeps between settings need not be.
     static void Settle(History& history, float fullScale) {
         constexpr float kTiny = 1e-18f;
-        constexpr float kRunaway = 256;  // Twice what the highest resonance can reach.
+        constexpr float kRunaway = 1024;  // Beyond what the highest resonance can reach.
         const float size = std::abs(history[0]) + std::abs(history[1]) + std::abs(history[2]);
-        if (size < kTiny || size > kRunaway * fullScale) [[unlikely]] {
-            history = {};
-        }
+        if (size < kTiny || size > kRunaway * fullScale) Clear(history);
     }
+
+    /// Out of line, so that the test above stays a branch and the next run need not wait for it.
+    [[gnu::noinline]] static void Clear(History& history) { history = {}; }
 
     float a1 = 0, a2 = 0, a3 = 0;
     History y{};

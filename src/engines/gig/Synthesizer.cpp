@@ -77,18 +77,17 @@ private:
         params->UseAvx2 ? RenderRunAvx2(*params, count) : RenderRunPortable(*params, count);
     }
 
-    [[gnu::flatten, VARNOX_FOR_AVX2]] static void RenderRunAvx2(SynthesisParam& params,
-                                                                unsigned count) {
+    /// The stages are inlined into each of these two, and so compiled for its instruction set.
+    [[VARNOX_FOR_AVX2]] static void RenderRunAvx2(SynthesisParam& params, unsigned count) {
         RenderAnyRun(params, count);
     }
 
-    [[gnu::flatten, gnu::noinline]] static void RenderRunPortable(SynthesisParam& params,
-                                                                  unsigned count) {
+    [[gnu::noinline]] static void RenderRunPortable(SynthesisParam& params, unsigned count) {
         RenderAnyRun(params, count);
     }
 
     /// Nearly all runs are whole, and with the count a constant their loops need no remainders.
-    static void RenderAnyRun(SynthesisParam& params, unsigned count) {
+    [[gnu::always_inline]] static void RenderAnyRun(SynthesisParam& params, unsigned count) {
         if (count == kSubFragmentFrames) [[likely]] {
             RenderRun(params, kSubFragmentFrames);
         } else {
@@ -96,7 +95,7 @@ private:
         }
     }
 
-    static void RenderRun(SynthesisParam& params, unsigned count) {
+    [[gnu::always_inline]] static void RenderRun(SynthesisParam& params, unsigned count) {
         alignas(32) Run run;
         Read(params, count, run);
         if constexpr (kFilter) ApplyFilters(params, count, run);
@@ -110,7 +109,8 @@ private:
         return kInterpolate ? params.CurrentPitch : 1;
     }
 
-    static void Read(const SynthesisParam& params, unsigned count, Run& run) {
+    [[gnu::always_inline]] static void Read(const SynthesisParam& params, unsigned count,
+                                            Run& run) {
         const RunPositions positions(params.Pos, Pitch(params));
         const auto first = static_cast<std::size_t>(positions.firstFrame);
         if (first + Reader::FramesRead(positions, count) <= params.SourceFrames) [[likely]] {
@@ -157,8 +157,8 @@ private:
         }
     }
 
-    static void Mix(const Channel& values, unsigned count, float& gain, float step,
-                    float*& destination) {
+    [[gnu::always_inline]] static void Mix(const Channel& values, unsigned count, float& gain,
+                                           float step, float*& destination) {
         const float startGain = gain;
         float* const __restrict out = destination;
         for (int i = 0; i < static_cast<int>(count); ++i) {

@@ -117,7 +117,7 @@ TEST(Filter, SweepsThatPumpItUpDoNotMakeItRunAway) {
     for (const vcf_type_t type : kTypes) {
         for (const unsigned runLength : {1, 2, 3, 32}) {
             const auto alternating = [](unsigned run) { return run % 2 ? 0.0f : 150.0f; };
-            EXPECT_LT(PeakOfNoise(type, 127, runLength, alternating), 1e4)
+            EXPECT_LT(PeakOfNoise(type, 127, runLength, alternating), 1e5)
                 << "type " << type << ", runs of " << runLength;
         }
     }

@@ -71,8 +71,8 @@ void ExpectSameAsPlain(int mode, const Playback& playback, bool avx2) {
 
     test::PlainVoice plain;
     plain.source = padded.data();
-    plain.leftFilter = test::PlainLowpass({40, 90});
-    plain.rightFilter = test::PlainLowpass({110, 10});
+    plain.leftFilter.Tune({40, 90});
+    plain.rightFilter.Tune({110, 10});
     plain.loop = playback.loop;
 
     params.Pos = plain.pos = playback.pos;
