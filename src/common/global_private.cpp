@@ -20,9 +20,10 @@ int ToInt(const std::string& text) {
 }
 
 int hexToNumber(char digit) {
-    int value = 0;
-    std::from_chars(&digit, &digit + 1, value, 16);
-    return value;
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    return 0;
 }
 
 int hexsToNumber(char low, char high) {
