@@ -46,6 +46,11 @@ void InstrumentManagerThread::Enqueue(command_t command) {
     StartThread();
 }
 
+size_t InstrumentManagerThread::QueuedCommands() {
+    const std::lock_guard guard(queueMutex);
+    return queue.size();
+}
+
 void InstrumentManagerThread::DropLoads(const EngineChannel* channel) {
     const std::lock_guard guard(queueMutex);
     std::erase_if(queue, [&](const command_t& command) { return command.channel == channel; });

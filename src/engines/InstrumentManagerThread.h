@@ -30,6 +30,8 @@ public:
     void StartSettingMode(InstrumentManager* manager, const InstrumentManager::instrument_id_t& id,
                           InstrumentManager::mode_t mode);
 
+    /// Not counting the one that runs.
+    size_t QueuedCommands();
     /// Drops the queued loads of one channel. A running load goes on.
     void DropLoads(const EngineChannel* channel);
     /// Drops all queued commands and waits for the running one.

@@ -22,12 +22,21 @@ void InstrumentEditor::Launch(void* instrument, String typeName, String typeVers
 
 int InstrumentEditor::Main() {
     Print("InstrumentEditor::Main()\n");
-    const auto [instrument, typeName, typeVersion] = GetSubject();
-    const int status = RunEditor(instrument, typeName, typeVersion);
+    const int status = Edit(GetSubject());
     SetSubject({});
     Print("Instrument editor '%s' returned with exit status %d\n", EditorName().c_str(), status);
     for (auto* listener : listeners) listener->OnInstrumentEditorQuit(this);
     return status;
+}
+
+int InstrumentEditor::Edit(const Subject& what) {
+    // An editor that throws has quit too. Unless the listeners hear of it, they keep sending notes
+    // to an object that the factory will free.
+    try {
+        return RunEditor(what.instrument, what.typeName, what.typeVersion);
+    } catch (...) {
+        return -1;
+    }
 }
 
 InstrumentEditor::Subject InstrumentEditor::GetSubject() {

@@ -19,7 +19,7 @@ public:
     ~InstrumentEditor() override;
 
     /// The editor's thread. Blocks until the user closes the editor, or until StopRequested(), and
-    /// returns an exit status.
+    /// returns an exit status. An exception counts as status -1.
     virtual int RunEditor(void* instrument, String typeName, String typeVersion) = 0;
     virtual bool SupportsInstrumentType(String typeName, String typeVersion) = 0;
     /// The name under which the editor is registered.
@@ -54,6 +54,7 @@ private:
     };
 
     int Main() override;
+    int Edit(const Subject& what);
     Subject GetSubject();
     void SetSubject(Subject newSubject);
 
