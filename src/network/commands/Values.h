@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/Path.h"
 #include "common/global_private.h"
@@ -42,8 +43,7 @@ String CommaList(const Range& items, TextOf textOf) {
     String list;
     const char* separator = "";
     for (const auto& item : items) {
-        list += separator + textOf(item);
-        separator = ",";
+        list.append(std::exchange(separator, ",")).append(textOf(item));
     }
     return list;
 }
@@ -52,7 +52,7 @@ String CommaList(const Range& items, TextOf textOf) {
 template <class NumberAt>
 String NumberList(size_t count, NumberAt numberAt) {
     String list;
-    for (size_t i = 0; i < count; ++i) list += (i > 0 ? "," : "") + ToString(numberAt(i));
+    for (size_t i = 0; i < count; ++i) list.append(i > 0 ? "," : "").append(ToString(numberAt(i)));
     return list;
 }
 
