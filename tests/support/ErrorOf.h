@@ -10,7 +10,12 @@ String ErrorOf(Action action) {
     try {
         action();
     } catch (const Error& error) {
-        return error.Message();
+        // The file library's errors hold their message in a plain member.
+        if constexpr (requires { error.Message(); }) {
+            return error.Message();
+        } else {
+            return error.Message;
+        }
     }
     return "";
 }
