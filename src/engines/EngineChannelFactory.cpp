@@ -75,10 +75,4 @@ std::set<EngineChannel*> EngineChannelFactory::EngineChannelInstances() {
     return registry.liveChannels;
 }
 
-void EngineChannelFactory::ForEachEngineChannel(const std::function<void(EngineChannel&)>& visit) {
-    Registry& registry = TheRegistry();
-    const std::lock_guard guard(registry.liveChannelsMutex);
-    for (EngineChannel* channel : registry.liveChannels) visit(*channel);
-}
-
 }  // namespace Varnox

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <set>
 
@@ -29,10 +28,6 @@ public:
 
     /// A snapshot. Its channels stay alive for as long as the caller holds the control lock.
     static std::set<EngineChannel*> EngineChannelInstances();
-
-    /// For threads without the control lock: no channel is destroyed while `visit` runs, which
-    /// must not call this factory.
-    static void ForEachEngineChannel(const std::function<void(EngineChannel&)>& visit);
 
     struct Destroyer {
         void operator()(EngineChannel* channel) const { Destroy(channel); }

@@ -35,12 +35,19 @@ private:
     std::jthread thread;
 };
 
-/// Made before any sampler and so destroyed after whatever a sampler has set up: it makes a thread
-/// run a whole round that late in the exit.
+/// Made before any sampler, and so destroyed after the exit has stopped the loader. That late, a
+/// thread must still be able to use the sampler, and no load may run.
 struct Survivor {
     const Repeating* thread = nullptr;
+
     ~Survivor() {
-        if (thread && !(thread->WaitForARound() && thread->WaitForARound())) std::abort();
+        if (!thread) return;
+        Journal& journal = FakeInstrumentManager::Instance().journal;
+        journal.Take();
+        for (int round = 0; round < 20; ++round) {
+            if (!thread->WaitForARound()) std::abort();
+        }
+        if (std::ranges::count(journal.Take(), "loading piano 0") > 0) std::abort();
     }
 } survivor;
 
