@@ -5,6 +5,7 @@
 
 #include "SamplerChannel.h"
 #include "common/Immortal.h"
+#include "common/global_private.h"
 #include "drivers/audio/AudioOutputDevice.h"
 #include "drivers/midi/MidiInputPort.h"
 #include "effects/EffectChain.h"
@@ -211,6 +212,7 @@ AudioOutputDevice* FakeEngineChannel::GetAudioOutputDevice() const {
 }
 
 void FakeEngineChannel::SetOutputChannel(unsigned output, unsigned deviceChannel) {
+    if (output >= Channels()) throw Exception("Invalid engine audio channel " + ToString(output));
     outputs[output] = static_cast<int>(deviceChannel);
 }
 
