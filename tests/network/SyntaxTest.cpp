@@ -58,7 +58,7 @@ TEST_F(Syntax, ErrorNamesTheByteItsPlaceAndWhatWouldHaveFitted) {
 
 TEST_F(Syntax, ParameterValuesReachTheDriverInOneForm) {
     const std::pair<String, String> cases[] = {
-        {"'a b'", "'a b'"},
+        {"' a b'", "' a b'"},
         {"\"a\\n\"", "'a\\n'"},
         {"x=y", "'x=y'"},
         {"=y", "'=y'"},
