@@ -107,6 +107,7 @@ TEST_F(DlsFile, LinksSurviveASaveWhateverWasLoaded) {
         {wideTable, "ABC"},
         {Bytes().U32(12, 3, 77, 2 * kWave, 0, 2 * kWave), "CAC"},
         {Bytes().U32(8, 3, kWave, 1, 0), "B-A"},
+        {Bytes().U32(8, 1, 0), "A--"},
         {Bytes().U32(0xFFFFFFF0, 0x20000001, 2 * kWave, kWave), "CB-"},
     };
     const std::function<void(DLS::File&)> loads[] = {

@@ -73,6 +73,8 @@ uint32_t File::GetNewCueOfSample(const Sample* sample) {
 }
 
 bool File::SaveKeepsCueIndices() {
+    // With more cues, an index that now leads nowhere could come to lead somewhere.
+    if (Samples.size() > WavePoolCount) return false;
     for (uint32_t i = 0; i < WavePoolCount; ++i) {
         if (GetSampleOfCue(i) != Samples.At(i)) return false;
     }
