@@ -252,7 +252,7 @@ private:
     ::gig::Instrument* borrowed = nullptr;  ///< Under the manager lock; a reload replaces it.
 
     /// Guards the next three. It is held only to copy them, as a program change takes it too.
-    std::mutex name_mutex;
+    mutable std::mutex name_mutex;
     String instrument_file;
     int instrument_index = -1;
     String instrument_name;

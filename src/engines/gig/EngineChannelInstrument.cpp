@@ -28,21 +28,21 @@ void EngineChannel::LoadInstrument() {
     BorrowInstrument(PreparedInstrument());
 }
 
-String EngineChannel::InstrumentFileName() {
+String EngineChannel::InstrumentFileName() const {
     return PreparedInstrument().FileName;
 }
 
-String EngineChannel::InstrumentName() {
+String EngineChannel::InstrumentName() const {
     const std::lock_guard guard(name_mutex);
     return instrument_name;
 }
 
-int EngineChannel::InstrumentIndex() {
+int EngineChannel::InstrumentIndex() const {
     const std::lock_guard guard(name_mutex);
     return instrument_index;
 }
 
-int EngineChannel::InstrumentStatus() {
+int EngineChannel::InstrumentStatus() const {
     return instrument_status;
 }
 
@@ -113,16 +113,16 @@ bool EngineChannel::BeginCycle() {
 
     instrument = cycle_command->new_instrument;
     key_group_owner.Clear();
-    for (const unsigned key : active_keys)
-        for (Voice& voice : *keys[key].voices) voice.orphan = true;
+    for (const unsigned key : active_keys.items())
+        for (Voice& voice : keys[key].voices->items()) voice.orphan = true;
     return true;
 }
 
 void EngineChannel::EndCycle() {
     std::vector<::gig::DimensionRegion*>& inUse = cycle_command->in_use;
     inUse.clear();
-    for (const unsigned key : active_keys) {
-        for (const Voice& voice : *keys[key].voices)
+    for (const unsigned key : active_keys.items()) {
+        for (const Voice& voice : keys[key].voices->items())
             if (!voice.orphan) inUse.push_back(voice.dim_region);
     }
     instrument_change_reader.Unlock();
