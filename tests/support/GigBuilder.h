@@ -56,7 +56,7 @@ public:
 
     /// The instrument's MIDI rule: `ControllerTrigger(64, {{.TriggerPoint = 64, .Key = 60}})`.
     InstrumentPlan& ControllerTrigger(int controller,
-                                      std::vector<::gig::MidiRuleCtrlTrigger::trigger_t> triggers);
+                                      std::vector<::gig::MidiRuleCtrlTrigger::trigger_t> points);
 
 private:
     friend class GigWriter;

@@ -81,9 +81,9 @@ private:
     friend class Region;
     friend class Sample;
 
-    struct Wave;
+    struct PoolWave;
 
-    std::vector<Wave> FindWaves();
+    std::vector<PoolWave> FindWaves();
     RIFF::File* OpenExtensionFile(uint32_t fileNo);
     void LoadEverything();
 

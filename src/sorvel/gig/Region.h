@@ -50,6 +50,7 @@ public:
     /// From the lowest bits of the index upwards.
     std::array<dimension_def_t, kMaxDimensions> DimensionDefinitions{};
     uint32_t DimensionRegionCount = 0;
+    /// Filled from the front without gaps, but not always as far as the dimensions reach.
     std::array<std::unique_ptr<DimensionRegion>, kMaxDimensionRegions> DimensionRegions;
     uint32_t Layers = 1;  ///< The zones of the layer dimension.
 
@@ -58,6 +59,7 @@ protected:
     void Unlink(const DLS::Sample* sample) override;
 
 private:
+    friend class File;
     friend class Instrument;
 
     using Cells = decltype(DimensionRegions);
