@@ -16,6 +16,11 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-semantic-interposition)
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 
+# GCC 12 sees an overlapping copy in every `"text" + std::string()` that it inlines (bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
+
 if(VARNOX_SANITIZE)
     add_compile_options(-fsanitize=${VARNOX_SANITIZE} -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)

@@ -60,6 +60,9 @@ public:
         return device;
     }
 
+    /// Withdraws a driver with its parameters, if there is one of that name.
+    static void RemoveDriver(const String& driver) { Factory::Registry().Remove(driver); }
+
     /// In ascending byte order.
     static std::vector<String> AvailableDrivers() { return Factory::Registry().Names(); }
     static String AvailableDriversAsString() { return JoinWithCommas(AvailableDrivers()); }

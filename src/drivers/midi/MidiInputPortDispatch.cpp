@@ -12,15 +12,6 @@
 namespace Varnox {
 namespace {
 
-enum Status : uint8_t {
-    kNoteOff = 0x80,
-    kNoteOn = 0x90,
-    kControlChange = 0xB0,
-    kProgramChange = 0xC0,
-    kChannelPressure = 0xD0,
-    kPitchBend = 0xE0,
-};
-
 constexpr uint8_t kBankSelectMsb = 0;
 constexpr uint8_t kBankSelectLsb = 32;
 constexpr int kPitchBendCentre = 8192;

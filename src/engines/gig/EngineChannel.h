@@ -166,7 +166,7 @@ private:
     void ReserveInUseList(int voices);
     void ReleaseInstrument();
     void HandBackInstrument();
-    InstrumentManager::instrument_id_t PreparedInstrument();
+    InstrumentManager::instrument_id_t PreparedInstrument() const;
     void SetStatus(int status);
 
     // With the manager lock held.

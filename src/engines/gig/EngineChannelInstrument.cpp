@@ -134,7 +134,7 @@ void EngineChannel::ReserveInUseList(int voices) {
     command->in_use.reserve(voices);
 }
 
-InstrumentManager::instrument_id_t EngineChannel::PreparedInstrument() {
+InstrumentManager::instrument_id_t EngineChannel::PreparedInstrument() const {
     const std::lock_guard guard(name_mutex);
     return {instrument_file, static_cast<unsigned>(instrument_index)};
 }

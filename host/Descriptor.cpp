@@ -1,0 +1,33 @@
+#include "Descriptor.h"
+
+#include <fcntl.h>
+
+#include <filesystem>
+
+#include "Failure.h"
+
+namespace host {
+
+int OpenInput(const std::string& path, int flags) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw Failure(path + " is a directory");
+    const int number = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (number < 0) throw SystemFailure("open", path);
+    return number;
+}
+
+std::string ReadInput(const std::string& path) {
+    constexpr size_t kLargestInput = size_t{64} << 20;
+    const Descriptor file(OpenInput(path));
+    std::string bytes;
+    char block[16384];
+    while (const ssize_t count = read(file, block, sizeof block)) {
+        if (count < 0) throw SystemFailure("read", path);
+        bytes.append(block, count);
+        if (bytes.size() > kLargestInput)
+            throw Failure(path + " is too large for a song or script");
+    }
+    return bytes;
+}
+
+}  // namespace host

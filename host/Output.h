@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace host {
+
+/// Where the sound goes. Everything throws `Failure`.
+class Output {
+public:
+    /// The sizes in a WAV file's header have 32 bits; some room is left for the header itself.
+    static constexpr uint64_t kMostWavFrames = (UINT32_MAX - 4096) / (2 * sizeof(float));
+
+    /// A stereo WAV file of floats. For "-", bare frames on standard output; all console text then
+    /// goes to standard error.
+    static std::unique_ptr<Output> Open(const std::string& path, int sampleRate);
+
+    virtual ~Output() = default;
+
+    /// Left and right samples in turn.
+    virtual void Write(std::span<const float> samples) = 0;
+
+    /// Only this replaces a file that had the name before.
+    virtual void Finish() {}
+};
+
+}  // namespace host

@@ -1,0 +1,106 @@
+#include "Rack.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "ControlConnection.h"
+#include "Failure.h"
+
+namespace host {
+namespace {
+
+void LoadInstrument(ControlConnection& sampler, const Options& options) {
+    const std::string instrument =
+        ControlConnection::Quote(std::filesystem::canonical(options.instrument)) + " " +
+        std::to_string(options.index) + " ";
+    const std::string load = "LOAD INSTRUMENT " + instrument;
+    try {
+        std::istringstream channels(sampler.Ask("LIST CHANNELS"));
+        for (std::string channel; std::getline(channels, channel, ',');) {
+            sampler.Ask("SET CHANNEL MIDI_INPUT_CHANNEL " + channel + " ALL");
+            sampler.Ask(load + channel);
+        }
+    } catch (const Failure& failure) {
+        throw Failure(options.instrument + ": " + failure.what());
+    }
+}
+
+void RunScript(ControlConnection& sampler, const std::string& name, const std::string& script) {
+    std::istringstream lines(script);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        // The sampler does not answer a blank line or a comment.
+        std::erase(line, '\r');
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        try {
+            const std::string answer = sampler.Ask(line);
+            if (!answer.starts_with("OK")) std::cout << answer << '\n' << std::flush;
+        } catch (const Failure& failure) {
+            throw Failure(name + ":" + std::to_string(number) + ": " + failure.what());
+        }
+    }
+}
+
+}  // namespace
+
+Rack::Rack(const Options& options)
+    : sampleRate(options.rate), bundle(options.bundle), left(options.block), right(options.block) {
+    // Whatever can be found wrong without the sampler comes first, before it starts to talk.
+    const bool hasInstrument = !options.instrument.empty();
+    if (hasInstrument) close(OpenInput(options.instrument, O_NONBLOCK));
+    const std::string script = options.script.empty() ? "" : ReadInput(options.script);
+    ControlConnection::RequireFreePort();
+
+    while (units.size() < options.instances)
+        units.emplace_back(bundle).Initialize(options.rate, options.block);
+
+    if (!hasInstrument && script.empty()) return;
+    ControlConnection sampler;
+    if (hasInstrument) LoadInstrument(sampler, options);
+    RunScript(sampler, options.script, script);
+}
+
+void Rack::Send(MidiMessage message, uint32_t frame) {
+    for (Unit& unit : units) unit.Send(message, frame);
+}
+
+std::span<const float> Rack::Render(uint32_t frames) {
+    mix.assign(size_t{2} * frames, 0.0f);
+    Seconds renderTime{};
+    for (Unit& unit : units) {
+        const auto start = std::chrono::steady_clock::now();
+        unit.Render({left.data(), frames}, {right.data(), frames});
+        renderTime += std::chrono::steady_clock::now() - start;
+
+        for (size_t frame = 0; frame < frames; ++frame) {
+            mix[2 * frame] += left[frame];
+            mix[2 * frame + 1] += right[frame];
+        }
+    }
+    Count(frames, renderTime);
+    return mix;
+}
+
+void Rack::Count(uint32_t frames, Seconds renderTime) {
+    totalFrames += frames;
+    totalTime += renderTime;
+    longestTime = std::max(longestTime, renderTime);
+    if (renderTime.count() * sampleRate > frames) ++lateBlocks;
+}
+
+std::string Rack::Summary() const {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(3) << totalFrames << " frames, render time "
+         << Milliseconds(totalTime).count() << " ms, longest block "
+         << Milliseconds(longestTime).count() << " ms, " << lateBlocks << " late";
+    return line.str();
+}
+
+}  // namespace host

@@ -1,0 +1,179 @@
+// Runs varnox-host as a user does.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
+#include "support/ControlClient.h"
+#include "support/GigBuilder.h"
+#include "support/MidiFileBytes.h"
+#include "support/TempDirectory.h"
+#include "support/WaitUntil.h"
+
+namespace Varnox::test {
+namespace {
+
+using namespace std::string_literals;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+/// Half of full scale through a default cell at velocity 127, once the envelope has settled.
+constexpr float kSettledLevel = 0.175142f;
+
+class HostProcess {
+public:
+    explicit HostProcess(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), VARNOX_HOST);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, console.Write("out", "").c_str(), O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, console.Write("err", "").c_str(), O_WRONLY, 0);
+        EXPECT_EQ(posix_spawn(&id, argv[0], &files, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~HostProcess() {
+        if (id != 0) Stop(SIGKILL);
+    }
+
+    /// The exit status, or -1 after a death by signal.
+    int Wait() {
+        int status = 0;
+        waitpid(std::exchange(id, 0), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int Stop(int signal) {
+        kill(id, signal);
+        return Wait();
+    }
+
+    bool Listens() const {
+        return WaitUntil([&] { return Errors().find("listening") != std::string::npos; });
+    }
+
+    std::string Output() const { return ReadFile(console.Path("out")); }
+    std::string Errors() const { return ReadFile(console.Path("err")); }
+
+private:
+    TempDirectory console;
+    pid_t id = 0;
+};
+
+std::vector<float> ReadWav(const std::string& path, int rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.channels, 2);
+    std::vector<float> samples(2 * info.frames);
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+class HostProgram : public testing::Test {
+protected:
+    HostProgram() {
+        std::filesystem::current_path(directory.Path());
+        WriteGig(instrument, {.frames = 1000, .signal = Constant(16384), .loop = {100, 500}});
+        // On MIDI channel 6, from 0.25 s to the end at 0.75 s.
+        directory.Write("song.mid", MidiFileBytes(0, 96, {"\x30\x95\x3C\x7F\x60\xFF\x2F\x00"s}));
+    }
+
+    TempDirectory directory;
+    const std::string instrument = "it's \"100%\" \\ \xc3\xa9.gig";
+};
+
+TEST_F(HostProgram, RendersEachEventAtItsFrame) {
+    directory.Write("script", "# quieter\r\n\nGET CHANNEL INFO 0\nSET CHANNEL VOLUME 0 0.5");
+    HostProcess host({"render", "--instrument", instrument, "--script", "script", "--rate", "48000",
+                      "--block", "97", "--speed", "0", "--tail", "0.25", "song.mid", "out.wav"});
+    ASSERT_EQ(host.Wait(), 0) << host.Errors();
+    EXPECT_THAT(host.Errors(), ContainsRegex("(^|\n)48000 frames, render time [0-9.]+ ms, longest "
+                                             "block [0-9.]+ ms, [0-9]+ late\n$"));
+
+    const std::vector<float> samples = ReadWav("out.wav", 48000);
+    ASSERT_EQ(samples.size(), 2u * 48000);
+    const auto firstSound = std::ranges::find_if(samples, [](float value) { return value != 0; });
+    EXPECT_EQ(firstSound - samples.begin(), 2 * 12000);
+    EXPECT_NEAR(samples.back(), kSettledLevel / 2, 1e-4);
+}
+
+TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
+    directory.Write("out.wav", "precious");
+    directory.Write("script", "GET VOLUME\nLOAD ENGINE nonsense 0\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    } cases[] = {
+        {{"absent.mid"}, "cannot open absent.mid: No such file"},
+        {{"script"}, "script: not a Standard MIDI File"},
+        {{"--instrument", "absent.gig", "song.mid"}, "cannot open absent.gig"},
+        {{"--instrument", "script", "song.mid"}, "script: ERR:0:.*Not a RIFF file"},
+        {{"--instrument", instrument, "--index", "1", "song.mid"}, "ERR:0:"},
+        {{"--script", "script", "song.mid"}, "script:2: ERR:0:Unknown engine type"},
+        {{"--bundle", "script", "song.mid"}, "cannot load the plug-in"},
+        {{"--block", "0", "song.mid"}, "--block"},
+        {{"--speed", "nan", "song.mid"}, "--speed"},
+        {{"--tail", "1e9", "song.mid"}, "too long"},
+    };
+    for (auto [arguments, complaint] : cases) {
+        arguments.insert(arguments.begin(), "render");
+        arguments.emplace_back("out.wav");
+        HostProcess host(arguments);
+        EXPECT_GT(host.Wait(), 0) << complaint;
+        EXPECT_THAT(host.Errors(), ContainsRegex("varnox-host: [^\n]*" + complaint + "[^\n]*\n$"));
+    }
+    EXPECT_EQ(ReadFile("out.wav"), "precious");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a draft is left";
+}
+
+TEST_F(HostProgram, ServesLiveMidiAsBareFramesUntilItIsStopped) {
+    mkfifo("keyboard", 0600);
+    HostProcess host({"serve", "--instrument", instrument, "--instances", "2", "--midi", "keyboard",
+                      "--out", "-"});
+    ASSERT_TRUE(host.Listens());
+    EXPECT_EQ(ControlClient(8888).Ask("LIST CHANNELS"), "0,1");
+
+    std::ofstream("keyboard") << "\x93\x3C\x7F";
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string bytes = host.Output();
+        float last = 0;
+        if (bytes.size() >= 4) std::memcpy(&last, &bytes[bytes.size() / 4 * 4 - 4], 4);
+        return std::abs(last - 2 * kSettledLevel) < 1e-5;
+    }));
+
+    EXPECT_EQ(host.Stop(SIGTERM), 0) << host.Errors();
+    EXPECT_THAT(host.Errors(), HasSubstr("Loading gig file"));
+    EXPECT_EQ(host.Output().substr(0, 8), std::string(8, '\0'));
+    EXPECT_EQ(host.Output().size() % 8, 0u);
+}
+
+TEST_F(HostProgram, ASecondHostIsTurnedAwayAndTheFirstFinishesItsRecording) {
+    HostProcess first({"serve", "--out", "live.wav"});
+    ASSERT_TRUE(first.Listens());
+
+    HostProcess second({"serve"});
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_EQ(second.Errors(),
+              "varnox-host: cannot use the sampler's control port 8888: Address already in use\n");
+
+    ASSERT_EQ(first.Stop(SIGINT), 0);
+    const size_t frames = ReadWav("live.wav", 44100).size() / 2;
+    EXPECT_THAT(first.Errors(), HasSubstr("\n" + std::to_string(frames) + " frames, "));
+}
+
+}  // namespace
+}  // namespace Varnox::test

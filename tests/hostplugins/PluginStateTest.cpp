@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "ControlLock.h"
+#include "common/Exception.h"
+#include "common/global_private.h"
+#include "hostplugins/Plugin.h"
+#include "support/ControlClient.h"
+#include "support/GigBuilder.h"
+#include "support/TempDirectory.h"
+
+namespace Varnox::test {
+namespace {
+
+struct Instance : Plugin {
+    Instance() : Plugin(true) {
+        const ControlLock lock;
+        Init(44100, 256, 0);
+        InitState();
+    }
+};
+
+class PluginState : public testing::Test {
+protected:
+    ~PluginState() override { GLOBAL_VOLUME = 0.35; }
+
+    TempDirectory directory;
+    const String file = WriteGig(directory.Path("my  piano .gig"), {});
+    Instance plugin;
+    ControlClient client{8888};
+};
+
+TEST_F(PluginState, RoundTripsAndConcernsOnlyItsOwnInstance) {
+    const String fresh = "0 1 \n-1 0 0\n";
+    EXPECT_EQ(plugin.GetState(), "0.35\n" + fresh);
+
+    Instance other;
+    const String state = "0.5\n16 0.25 " + file + "\n0 1 0\n3 1e-05 \n-1 0 1\n";
+    EXPECT_TRUE(plugin.SetState(state));
+    EXPECT_EQ(plugin.GetState(), state);
+    EXPECT_EQ(other.GetState(), "0.5\n" + fresh);
+    EXPECT_EQ(client.Fields("GET CHANNEL INFO 2")["INSTRUMENT_STATUS"], "100");
+}
+
+TEST_F(PluginState, ReadsAsFarAsTheTextIsWhole) {
+    const std::pair<String, String> cases[] = {
+        {"garbage", "0.35\n"},
+        {"", "0.35\n"},
+        {"0.5\n1 1 \n-1 0 0\n2 1 " + file + "\n0 1", "0.5\n1 1 \n-1 0 0\n"},
+    };
+    for (const auto& [given, result] : cases) {
+        EXPECT_TRUE(plugin.SetState(given));
+        EXPECT_EQ(plugin.GetState(), result) << given;
+    }
+    EXPECT_THROW(plugin.SetState("1\n0 1 /absent.gig\n0 0 0\n"), Exception);
+}
+
+TEST_F(PluginState, LeavesOutWhatCannotBeRestored) {
+    WriteGig(directory.Path("a\n0 0 0"), {});
+    ASSERT_EQ(client.Ask("LOAD INSTRUMENT '" + directory.Path("a\\n0 0 0") + "' 0 0"), "OK");
+    client.Ask("ADD CHANNEL");
+    client.Ask("SET CHANNEL AUDIO_OUTPUT_DEVICE 1 0");  // it has no engine
+
+    const Instance soloist;
+    ASSERT_EQ(client.Ask("SET CHANNEL SOLO 2 1"), "OK");
+    EXPECT_EQ(plugin.GetState(), "0.35\n0 1 \n-1 0 0\n");
+}
+
+TEST_F(PluginState, WithoutDevicesThereIsOnlyTheMasterVolume) {
+    Plugin uninitialised(false);
+    client.Ask("RESET");
+    for (Plugin* instance : {&uninitialised, static_cast<Plugin*>(&plugin)}) {
+        EXPECT_TRUE(instance->SetState("0.5\n0 1 \n-1 0 0\n"));
+        EXPECT_EQ(instance->GetState(), "0.5\n");
+    }
+    EXPECT_EQ(client.Ask("GET CHANNELS"), "0");
+}
+
+}  // namespace
+}  // namespace Varnox::test
