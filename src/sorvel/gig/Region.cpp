@@ -85,10 +85,16 @@ void Region::ReadDimensions(RIFF::Chunk* links) {
 
         const uint8_t mostZones = std::min(1 << record.bits, UINT8_MAX);
         const uint8_t zones = record.zones ? std::min(record.zones, mostZones) : mostZones;
-        DimensionDefinitions[slot] = Define(dimension_t{record.dimension}, record.bits, zones);
-        if (record.dimension == dimension_layer) Layers = zones;
+        // Look-ups and edits count on the slots in use coming first. An empty slot has no bits,
+        // so closing a gap leaves every cell where it is.
+        for (DimensionRegion* cell : AllDimensionRegions()) {
+            cell->DimensionUpperLimits[Dimensions] = cell->DimensionUpperLimits[slot];
+        }
+        DimensionDefinitions[Dimensions] =
+            Define(dimension_t{record.dimension}, record.bits, zones);
         ++Dimensions;
     }
+    CountLayers();
 }
 
 void Region::ReadSampleLinks(RIFF::Chunk* links) {

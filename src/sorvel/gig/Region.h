@@ -87,6 +87,7 @@ private:
     void SplitCells(uint32_t slot, const dimension_def_t& def);
     void MergeCells(uint32_t slot);
     void ReplaceCells(Cells cells);
+    void CountLayers();
 
     bool dimensionDataLoaded = false;
 };

@@ -46,6 +46,13 @@ dimension_def_t Region::Define(dimension_t dimension, uint8_t bits, uint8_t zone
     return {dimension, bits, zones, split_type_normal, zoneSize};
 }
 
+void Region::CountLayers() {
+    Layers = 1;
+    for (const dimension_def_t& def : DimensionDefinitions) {
+        if (def.dimension == dimension_layer) Layers = def.zones;
+    }
+}
+
 void Region::AddDimension(const dimension_def_t* def) {
     LoadDimensionData();
     RequireRoomFor(*def);
@@ -55,7 +62,7 @@ void Region::AddDimension(const dimension_def_t* def) {
     SplitCells(slot, added);
     InsertSlot(DimensionDefinitions, slot, added);
     ++Dimensions;
-    if (added.dimension == dimension_layer) Layers = added.zones;
+    CountLayers();
     UpdateVelocityTable();
 }
 
@@ -110,10 +117,10 @@ void Region::DeleteDimension(const dimension_def_t* def) {
     while (slot < Dimensions && def != &DimensionDefinitions[slot]) ++slot;
     if (slot == Dimensions) throw Exception("Invalid dimension_def_t pointer");
 
-    if (def->dimension == dimension_layer) Layers = 1;
     MergeCells(slot);
     EraseSlot(DimensionDefinitions, slot, Dimensions, {});
     --Dimensions;
+    CountLayers();
     UpdateVelocityTable();
 }
 

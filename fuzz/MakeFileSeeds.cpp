@@ -1,0 +1,105 @@
+// Writes the seeds of the file fuzzer: make_file_seeds fuzz/seeds/file
+
+#include <fstream>
+#include <iostream>
+
+#include "support/Bytes.h"
+#include "support/GigBuilder.h"
+
+namespace Varnox::test {
+namespace {
+
+/// The least that exercises every reader, so that most mutations hit something that is parsed.
+std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots) {
+    const auto bytes = [order] { return Bytes(order); };
+    const Bytes wsmp = bytes().U32(20).U16(60, 0).U32(0, 0, 1).U32(16, 1, 1, 2);
+    const Bytes links = bytes().U32(2).Raw(slots).PadTo(44).U32(0, 1);
+    const Bytes region =
+        bytes()
+            .Chunk("rgnh", bytes().U16(0, 127, 0, 127, 1, 0, 0))
+            .Chunk("wsmp", wsmp)
+            .Chunk("wlnk", bytes().U32(0, 1, 1))
+            .List("lar2", bytes().Chunk("art2", bytes().U32(8, 1).U16(1, 2, 3, 4).U32(5)))
+            .Chunk("3lnk", links)
+            .List("3prg", bytes().List("3ewl", bytes().Chunk("wsmp", wsmp)).List("3ewl"));
+    const Bytes instrument = bytes()
+                                 .Chunk("insh", bytes().U32(1, 0x305, 7))
+                                 .List("lrgn", bytes().List("rgn ", region))
+                                 .List("lart", bytes().Chunk("art1", bytes().U32(8, 0)));
+    const Bytes wave = bytes()
+                           .Chunk("fmt ", bytes().U16(1, 2).U32(44100, 176400).U16(4, 16))
+                           .Chunk("data", bytes().U16(1, 2, 3, 4, 5, 6, 7, 8));
+    return bytes()
+        .Chunk("vers", bytes().U16(0, 2, 0, 0))
+        .Chunk("colh", bytes().U32(1))
+        .Chunk("dlid", "0123456789abcdef")
+        .List("INFO", bytes().Chunk("INAM", "odd"))
+        .List("lins", bytes().List("ins ", instrument))
+        .Chunk("ptbl", bytes().U32(8, 2).Raw(cues))
+        .List("wvpl", bytes().List("wave", wave).List("wave", wave))
+        .Riff("DLS ");
+}
+
+void WriteMinimalFiles(const std::string& directory) {
+    constexpr uint32_t kSecondWave = 60;
+    constexpr auto little = std::endian::little;
+    constexpr auto big = std::endian::big;
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(directory + name, std::ios::binary) << bytes;
+    };
+    const auto slot = [](::gig::dimension_t kind) { return Bytes().U8(kind, 1, 0, 0, 2).PadTo(8); };
+    const Bytes cues = Bytes().U32(0, kSecondWave);
+    const Bytes velocity = slot(::gig::dimension_velocity);
+    const Bytes layer = slot(::gig::dimension_layer);
+
+    write("/minimal.dls", Minimal(little, cues, velocity));
+    write("/big-endian.dls", Minimal(big, Bytes(big).U32(kSecondWave, 0), velocity));
+    write("/extended.gig", Minimal(little, Bytes().U32(0, 0, 1, kSecondWave), velocity));
+    write("/slot-gap.gig", Minimal(little, cues, Bytes().Zeros(8).Raw(velocity)));
+    write("/two-layers.gig", Minimal(little, cues, Bytes().Raw(layer).Raw(layer)));
+}
+
+void WriteVersion2(const std::string& path) {
+    GigBuilder gig(2);
+    const SampleId plain = gig.AddSample({.frames = 40, .loop = {5, 20, LoopKind::Backward, 2}});
+    const SampleId packed = gig.AddSample({.frames = 2100, .loop = {2040, 30}, .modes = {1, 0}});
+    const SampleId stereo = gig.AddSample({.frames = 50, .channels = 2, .modes = {1, 0}});
+    gig.AddInstrument()
+        .AddRegion(0, 127)
+        .Dimension(::gig::dimension_velocity, 3)
+        .Samples({plain, packed, stereo});
+    gig.Write(path);
+}
+
+void WriteVersion3(const std::string& path) {
+    GigBuilder gig(3);
+    const SampleId plain = gig.AddSample({.frames = 20, .bits = 24});
+    const SampleId packed = gig.AddSample({.frames = 600,
+                                           .channels = 2,
+                                           .bits = 24,
+                                           .loop = {200, 90, LoopKind::Bidirectional, 1},
+                                           .modes = {2, 3, 4, 5}});
+    InstrumentPlan& instrument = gig.AddInstrument();
+    instrument.ControllerTrigger(64, {{.TriggerPoint = 64, .Key = 60}});
+    instrument.AddRegion(0, 59, plain);
+    instrument.AddRegion(60, 127)
+        .Dimension(::gig::dimension_layer, 2)
+        .Dimension(::gig::dimension_modwheel, 2)
+        .Samples({packed, plain});
+    gig.Edit([](::gig::File& file) { file.AddGroup()->AddSample(file.GetFirstSample()); });
+    gig.Write(path);
+}
+
+}  // namespace
+}  // namespace Varnox::test
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "Usage: make_file_seeds DIRECTORY\n";
+        return 1;
+    }
+    const std::string directory = argv[1];
+    Varnox::test::WriteMinimalFiles(directory);
+    Varnox::test::WriteVersion2(directory + "/version2.gig");
+    Varnox::test::WriteVersion3(directory + "/version3.gig");
+}
