@@ -179,7 +179,7 @@ TEST(Voice, OldAndNewBendCombineForOneSubFragment) {
 
 TEST(Voice, CrossfadeFollowsItsSourceThroughTheTrapezoid) {
     const auto upperCurve = [](int x) { return 0.58 + (x - 51) * 0.42 / 76; };
-    constexpr crossfade_t kFade{20, 40, 80, 120};
+    static constexpr crossfade_t kFade{20, 40, 80, 120};
     const struct {
         leverage_ctrl_t source;
         int value;
@@ -349,6 +349,22 @@ TEST(Voice, PitchLfoAndEnvelopeMultiplyThePitch) {
     }
 }
 
+TEST(Voice, InterruptedGlideHandsItsPitchToTheNext) {
+    FlatRig rig(kRamp);
+    for (const int controller : {gig::midi::kMonoModeOn, gig::midi::kPortamento}) {
+        rig.Control(controller, 127);
+    }
+    rig.NoteOn(48);
+    rig.Render();
+    rig.NoteOn(60);
+    rig.Render(16384);  // Of a glide of one second.
+    const double reached = std::lerp(0.5, 1.0, 16384 / kStep / kStepRate);
+
+    rig.NoteOn(72);
+    rig.Render();  // The old voice fades out.
+    EXPECT_NEAR(rig.Pitches(1)[0], std::lerp(reached, 2.0, 9 / kStepRate), 1e-4);
+}
+
 TEST(Voice, FilterFollowsKeyControllersEnvelopeAndLfo) {
     using Curve = std::function<double(int step)>;
     const auto fixed = [](double value) -> Curve { return [=](int) { return value; }; };
@@ -460,6 +476,33 @@ TEST(Voice, RefusedStreamStartsNoVoice) {
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Disk stream order failed!\n"));
     EXPECT_THAT(out.left, testing::Each(0));
     EXPECT_EQ(rig.Voices(), 0);
+}
+
+TEST(Voice, EndsWhenItsStreamIsNotThereInTime) {
+    FlatRig rig({.frames = 40000, .loop = {100, 39000}});
+    rig.engine().SetMaxDiskStreams(1);
+    rig.NoteOn(60);
+    rig.Render(32768);  // It has picked up the only stream, which leaves room for an order.
+
+    testing::internal::CaptureStdout();
+    rig.NoteOn(72);
+    rig.Render();
+    EXPECT_EQ(rig.Voices(), 2);
+    rig.Render(16384);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Disk stream not available in time!\n");
+    EXPECT_EQ(rig.Voices(), 1);
+}
+
+TEST(Voice, VelocityZeroAndUnknownFormatsStartNoVoice) {
+    const struct {
+        int velocity, channels, bits;
+    } kCases[] = {{0, 1, 16}, {127, 1, 8}, {127, 3, 16}};
+    for (const auto& c : kCases) {
+        FlatRig rig({.signal = Constant(100), .channels = c.channels, .bits = c.bits});
+        rig.channel.SendNoteOn(60, c.velocity, 0);
+        EXPECT_THAT(rig.Render().left, testing::Each(0));
+        EXPECT_EQ(rig.Voices(), 0);
+    }
 }
 
 TEST(Voice, UnplayableLoopCountsAsNone) {
