@@ -144,7 +144,12 @@ void Engine::InstallDiskThread(std::unique_ptr<DiskThread> thread) {
 }
 
 void Engine::BindVoices() {
-    for (Voice& voice : voice_pool->allElements()) voice.SetEngine(this);
+    const auto rate = static_cast<float>(sample_rate);
+    const float fragmentSeconds = static_cast<float>(max_samples_per_cycle) / rate;
+    for (Voice& voice : voice_pool->allElements()) {
+        voice.SetEngine(this);
+        if (fade_out_shortened) voice.eg1.CalculateFadeOutCoeff(fragmentSeconds, rate);
+    }
 }
 
 void Engine::DisableAndLock() {

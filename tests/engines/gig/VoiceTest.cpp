@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "common/global_private.h"
 #include "support/EngineRig.h"
 #include "support/PlainSynthesis.h"
 
@@ -48,8 +49,14 @@ double Triangle(double phase) {
     return 2 * std::abs(phase - std::round(phase));
 }
 
+/// A new engine spends most of its set-up on the rings of its streams.
+struct FewStreams {
+    ~FewStreams() { GLOBAL_MAX_STREAMS = usual; }
+    const int usual = GLOBAL_MAX_STREAMS.exchange(2);
+};
+
 /// Its cells have flat envelopes and ignore the velocity, unless a test says otherwise.
-struct FlatRig : EngineRig {
+struct FlatRig : FewStreams, EngineRig {
     explicit FlatRig(const Wave& wave, const CellEdit& edit = {}, DeviceSettings device = {})
         : EngineRig(device) {
         Load(wave, [&](Cell& cell) {
