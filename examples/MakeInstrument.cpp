@@ -61,8 +61,9 @@ std::vector<double> StrikeStrings(int key, const Layer& layer) {
     return mix;
 }
 
-/// At full scale, with the hammer's soft onset and a fade at the end.
+/// Normalised, with the hammer's soft onset and a fade at the end.
 std::vector<int16_t> ToWords(const std::vector<double>& mix) {
+    constexpr double kPeakWord = 0.5 * INT16_MAX;  // room for a chord under the pedal
     constexpr double kOnsetFrames = 0.002 * kSampleRate;
     constexpr double kFadeFrames = 0.5 * kSampleRate;
 
@@ -73,7 +74,7 @@ std::vector<int16_t> ToWords(const std::vector<double>& mix) {
     for (size_t i = 0; i < mix.size(); ++i) {
         const int frame = static_cast<int>(i / kChannels);
         const double gain = std::min({1.0, frame / kOnsetFrames, (kFrames - frame) / kFadeFrames});
-        words[i] = static_cast<int16_t>(std::lround(INT16_MAX * gain * mix[i] / peak));
+        words[i] = static_cast<int16_t>(std::lround(kPeakWord * gain * mix[i] / peak));
     }
     return words;
 }
