@@ -38,7 +38,7 @@ constexpr uint32_t kEwavTruncatedBitsMono = 64;
 constexpr uint32_t kEwavTruncatedBitsStereo = 84;
 
 uint32_t NanosecondsPerFrame(uint32_t rate) {
-    return rate ? static_cast<uint32_t>(1e9 / rate + 0.5) : 0;
+    return rate ? static_cast<uint32_t>(std::lround(1e9 / rate)) : 0;
 }
 
 }  // namespace
