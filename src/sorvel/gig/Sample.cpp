@@ -1,5 +1,7 @@
 #include "sorvel/gig/Sample.h"
 
+#include <cmath>
+
 #include "sorvel/dls/ChunkAccess.h"
 #include "sorvel/gig/CompressedData.h"
 #include "sorvel/gig/Crc32.h"
