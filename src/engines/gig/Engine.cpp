@@ -114,16 +114,15 @@ void Engine::SetUpFadeOut() {
 
 /// The old thread stays in place unless the new one is up and running.
 void Engine::ReplaceDiskThread(int streams) {
-    constexpr const char* kFailure = "Could not allocate disk streams";
     const unsigned wrapWords =
         max_samples_per_cycle * kStreamWordsPerSample + kStreamLookAheadWords;
     std::unique_ptr<DiskThread> thread;
     try {
         thread = std::make_unique<DiskThread>(streams, wrapWords, &instruments(), MaxVoices());
     } catch (const std::exception&) {
-        throw Exception(kFailure);
+        throw Exception("Could not allocate disk streams");
     }
-    if (thread->StartThread() != 0) throw Exception(kFailure);
+    if (thread->StartThread() != 0) throw Exception("Could not start thread");
 
     const Pause pause(this);
     EndAllVoices();
