@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/Console.h"
+#include "common/Exception.h"
 
 namespace Varnox {
 
@@ -17,7 +18,7 @@ void InstrumentEditor::Launch(void* instrument, String typeName, String typeVers
     Print("InstrumentEditor::Launch(instr=%" PRIxPTR ",type=%s,version=%s)\n",
           reinterpret_cast<uintptr_t>(instrument), typeName.c_str(), typeVersion.c_str());
     SetSubject({instrument, std::move(typeName), std::move(typeVersion)});
-    StartThread();
+    if (StartThread() != 0) throw Exception("Could not start thread");
 }
 
 int InstrumentEditor::Main() {

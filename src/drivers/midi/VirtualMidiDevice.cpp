@@ -41,6 +41,7 @@ struct VirtualMidiDevice::_private_data_t {
     std::atomic<bool> notesChanged = false;
     std::array<Key, kKeyCount> keys;
     RingBuffer<event_t> events{kEventSlots};
+    std::atomic_flag fetching;
 };
 
 VirtualMidiDevice::VirtualMidiDevice() : p(std::make_unique<_private_data_t>()) {}
@@ -56,7 +57,11 @@ bool VirtualMidiDevice::SendNoteOffToSampler(uint8_t key, uint8_t velocity) {
 }
 
 bool VirtualMidiDevice::GetMidiEventFromDevice(event_t& event) {
-    return p->events.pop(&event) == 1;
+    // An editor may be connected to channels of several engines, and the ring bears one consumer.
+    if (p->fetching.test_and_set(std::memory_order_acquire)) return false;
+    const bool fetched = p->events.pop(&event) == 1;
+    p->fetching.clear(std::memory_order_release);
+    return fetched;
 }
 
 void VirtualMidiDevice::SendNoteOnToDevice(uint8_t key, uint8_t velocity) {

@@ -24,7 +24,7 @@ public:
     /// The party, one thread at a time. False when a value is above 127 or 15 events are waiting.
     bool SendNoteOnToSampler(uint8_t key, uint8_t velocity);
     bool SendNoteOffToSampler(uint8_t key, uint8_t velocity);
-    /// One audio thread. False when no event is waiting.
+    /// Audio threads. False when no event is waiting, or another thread is just taking one.
     bool GetMidiEventFromDevice(event_t& event);
 
     /// Any thread. Tells the party of a note that the sampler has received.

@@ -1,0 +1,165 @@
+// The disk thread and its streams, with the test in the place of the voices. No thread runs, so
+// that each order of events can be set up exactly.
+
+#include "engines/gig/DiskThread.h"
+
+#include <gtest/gtest.h>
+
+#include "support/GigBuilder.h"
+#include "support/TempDirectory.h"
+
+namespace Varnox::gig {
+namespace {
+
+using test::Wave;
+
+constexpr unsigned kWrapWords = 128 * 32 + 6;
+
+class DiskThreadTest : public testing::Test {
+protected:
+    void Open(const Wave& wave, int streams) {
+        file.emplace(test::WriteGig(directory.Path("long.gig"), wave));
+        disk.emplace(streams, kWrapWords, nullptr, 1);
+    }
+
+    Stream::reference_t Order(uint32_t firstFrame = 0) {
+        Stream::reference_t reference;
+        disk->OrderNewStream(&reference, &file->Cell(), firstFrame, false);
+        return reference;
+    }
+
+    bool PickUp(Stream::reference_t& reference) {
+        reference.Stream = disk->AskForCreatedStream(reference.OrderId);
+        return reference.Stream != nullptr;
+    }
+
+    void CatchUp() {
+        while (disk->RunPass()) {
+        }
+    }
+
+    test::TempDirectory directory;
+    std::optional<test::OpenGig> file;
+    std::optional<DiskThread> disk;
+};
+
+TEST_F(DiskThreadTest, ReaderFindsItsWordsInOnePieceWhereverTheWritesEnded) {
+    // Frames of six bytes do not divide the ring, and short reads end all over the wrap area.
+    const Wave wave{.frames = 600'000, .channels = 2, .bits = 24};
+    constexpr uint32_t kFirstFrame = 100;
+    Open(wave, 1);
+    const std::string expected = wave.Pcm().substr(kFirstFrame * wave.FrameSize());
+    Stream::reference_t reference = Order(kFirstFrame);
+    disk->ServeOrders();
+    ASSERT_TRUE(PickUp(reference));
+    Stream& stream = *reference.Stream;
+
+    size_t offset = 0;
+    while (reference.State() != Stream::stream_state_unused) {
+        stream.ReadAhead(1002);
+        const int words = std::min<int>(stream.GetReadSpace(), kWrapWords);
+        if (words < int{kWrapWords} && reference.State() == Stream::stream_state_active) continue;
+
+        ASSERT_GE(stream.GetContiguousReadSpace(), words);
+        const std::string_view read(reinterpret_cast<const char*>(stream.GetReadPtr()), words * 3);
+        ASSERT_TRUE(read == expected.substr(offset, read.size())) << "at byte " << offset;
+        const int consumed = std::min(words, 998);
+        stream.IncrementReadPos(consumed);
+        offset += consumed * 3;
+    }
+    EXPECT_EQ(offset, expected.size());
+    EXPECT_EQ(Stream::UnusedStreams, Stream::TotalStreams);
+}
+
+TEST_F(DiskThreadTest, SilenceAcrossTheRingsEndHidesTheOldFrames) {
+    // The sample ends 10 words behind the ring's start, while the reader is still before its end.
+    constexpr int kRingWords = 1 << 19;
+    Open({.frames = kRingWords + 10, .signal = test::Constant(0x0101)}, 1);
+    Stream::reference_t reference = Order();
+    CatchUp();
+    ASSERT_TRUE(PickUp(reference));
+    Stream& stream = *reference.Stream;
+    stream.IncrementReadPos(kRingWords - 20);
+    CatchUp();
+    ASSERT_EQ(reference.State(), Stream::stream_state_end);
+
+    stream.WriteSilence(100);
+    ASSERT_EQ(stream.GetContiguousReadSpace(), 130);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetReadPtr()), 260),
+              std::string(60, '\1') + std::string(200, '\0'));
+}
+
+TEST_F(DiskThreadTest, DeletionFreesStreamAndSlotAtEveryStageOfAnOrder) {
+    Open({.frames = 100'000}, 1);
+    enum Stage { kQueued, kLaunched, kPickedUp };
+    for (const Stage stage : {kQueued, kLaunched, kPickedUp, kQueued}) {
+        SCOPED_TRACE(stage);
+        Stream::reference_t reference = Order();
+        ASSERT_EQ(reference.State(), Stream::stream_state_active);
+        if (stage >= kLaunched) CatchUp();
+        if (stage >= kPickedUp) {
+            ASSERT_TRUE(PickUp(reference));
+        }
+
+        ASSERT_EQ(disk->OrderDeletionOfStream(&reference, true), 0);
+        EXPECT_EQ(disk->AskForDeletedStream(), 0u);
+        disk->ServeOrders();
+        EXPECT_EQ(disk->AskForDeletedStream(), reference.Handle);
+        EXPECT_EQ(disk->GetActiveStreamCount(), 0u);
+    }
+}
+
+TEST_F(DiskThreadTest, OrderWaitsForAStreamOfItsOwnThreadAndCanBeWithdrawn) {
+    Open({.frames = 100'000}, 1);
+    const DiskThread idleNeighbour(4, kWrapWords, nullptr, 1);
+    Stream::reference_t first = Order();
+    CatchUp();
+    ASSERT_TRUE(PickUp(first));
+
+    Stream::reference_t withdrawn = Order();
+    EXPECT_EQ(Order().State(), Stream::stream_state_unused) << "the only slot is taken";
+    CatchUp();
+    EXPECT_FALSE(PickUp(withdrawn));
+    disk->OrderDeletionOfStream(&withdrawn, true);
+    CatchUp();
+    EXPECT_EQ(disk->AskForDeletedStream(), withdrawn.Handle);
+
+    // The late deletion of a stream that was picked up must not free the slot's next order.
+    Stream::reference_t patient = Order(99'000);
+    disk->OrderDeletionOfStream(&first);
+    CatchUp();
+    ASSERT_TRUE(PickUp(patient));
+    EXPECT_EQ(patient.Stream->GetReadSpace(), 1000);
+    EXPECT_EQ(first.State(), Stream::stream_state_unused);
+}
+
+TEST_F(DiskThreadTest, ReportsTheStreamsInUseUntilItIsReset) {
+    Open({.frames = 300'000, .bits = 24}, 3);
+    EXPECT_EQ(disk->GetBufferFillBytes(), "");
+    const std::string full = "[" + std::to_string(Order(300'000 - 262'144).Handle) + "]";
+    const std::string low = "[" + std::to_string(Order(300'000 - 32'768).Handle) + "]";
+    CatchUp();
+
+    EXPECT_EQ(disk->GetBufferFillBytes(), low + "65536," + full + "524288");
+    EXPECT_EQ(disk->GetBufferFillPercentage(), low + "12%," + full + "100%");
+    EXPECT_EQ(disk->GetActiveStreamCountMax(), 2u);
+
+    disk->Reset();
+    EXPECT_EQ(disk->GetBufferFillPercentage(), "");
+    EXPECT_EQ(disk->GetActiveStreamCountMax(), 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Order().State(), Stream::stream_state_active);
+}
+
+TEST_F(DiskThreadTest, ShortReadsDoNotSendItToSleepWhileStreamsAreEmpty) {
+    Open({.frames = 1000}, 12);
+    std::vector<Stream::reference_t> references;
+    for (int i = 0; i < 12; ++i) references.push_back(Order(900));
+    CatchUp();
+    for (Stream::reference_t& reference : references) {
+        ASSERT_TRUE(PickUp(reference));
+        EXPECT_EQ(reference.Stream->GetReadSpace(), 100);
+    }
+}
+
+}  // namespace
+}  // namespace Varnox::gig

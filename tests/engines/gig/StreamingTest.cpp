@@ -1,0 +1,187 @@
+// Samples that are longer than their RAM cache, from the file to the device's buffers.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <future>
+
+#include "ExpectedNote.h"
+#include "support/EngineRig.h"
+#include "support/WaitUntil.h"
+
+namespace Varnox::test {
+namespace {
+
+using testing::Each;
+
+/// A ring holds 1 MiB; each of these notes goes round it at least twice.
+struct StreamedNote {
+    const char* name;
+    Wave wave;
+    unsigned block;
+    int key = 60;
+    size_t listenFrames = 0;  ///< For a note that loops; any other is heard to its end.
+};
+
+const StreamedNote kStreamedNotes[] = {
+    {"Mono16", {.frames = 1'200'000}, 256},
+    {"Stereo16InOddBlocks", {.frames = 600'001, .channels = 2}, 997},
+    {"Mono24InTheLargestBlocks", {.frames = 800'000, .bits = 24}, 4096},
+    {"Stereo24FrameByFrame", {.frames = 400'000, .channels = 2, .bits = 24}, 1},
+    {"CompressedMono16", {.frames = 1'200'000, .compressed = true}, 2048},
+    {"CompressedStereo24", {.frames = 400'000, .channels = 2, .bits = 24, .compressed = true}, 31},
+    {"AFifthUp", {.frames = 400'000, .channels = 2, .bits = 24}, 128, 67},
+    {"AToneDown", {.frames = 600'000, .channels = 2}, 64, 58},
+    {"ThreeOctavesUp", {.frames = 1'200'000, .channels = 2}, 512, 96},
+    {"ThreeOctavesUpInTheLargestBlocks", {.frames = 1'200'000}, 4096, 96},
+    {"ForwardLoop", {.frames = 90'000, .channels = 2, .loop = {20'000, 50'001}}, 256, 63, 500'000},
+    {"ShortLoopJustBehindTheCache",
+     {.frames = 40'000, .bits = 24, .loop = {32'000, 777}},
+     128,
+     72,
+     400'000},
+    {"CountedLoop",
+     {.frames = 300'000, .channels = 2, .loop = {100'000, 99'999, {}, 3}},
+     256,
+     60,
+     610'000},
+    {"BidirectionalLoopToTheLastFrame",
+     {.frames = 70'000,
+      .channels = 2,
+      .bits = 24,
+      .loop = {40'000, 30'000, LoopKind::Bidirectional}},
+     256,
+     60,
+     400'000},
+    {"CompressedBackwardLoop",
+     {.frames = 90'000,
+      .channels = 2,
+      .loop = {35'000, 45'000, LoopKind::Backward},
+      .compressed = true},
+     256,
+     60,
+     600'000},
+};
+
+void ExpectNothingLeft(RigChannel& channel) {
+    EXPECT_TRUE(channel.RenderUntilSilent());
+    EXPECT_EQ(channel.engine().DiskStreamCount(), 0);
+    EXPECT_EQ(channel.channel.GetDiskStreamCount(), 0);
+}
+
+using Streaming = testing::TestWithParam<StreamedNote>;
+
+TEST_P(Streaming, PlaysEveryFrame) {
+    const StreamedNote& note = GetParam();
+    const auto length = static_cast<size_t>(note.wave.frames / std::exp2((note.key - 60) / 12.0));
+    EngineRig rig({.fragment = note.block});
+    rig.Load(note.wave);
+
+    rig.NoteOn(note.key);
+    const Recording heard = rig.Render(note.listenFrames ? note.listenFrames : length + 10'000);
+    EXPECT_TRUE(ExpectedNote(note.wave, note.key).Matches(heard));
+    EXPECT_EQ(rig.engine().DiskStreamCountMax(), 1);
+
+    if (note.listenFrames) rig.NoteOff(note.key);
+    ExpectNothingLeft(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Streaming, testing::ValuesIn(kStreamedNotes),
+                         [](const auto& info) { return info.param.name; });
+
+/// Plays an endless note as a host would, with only the engine's own thread at the file.
+testing::AssertionResult PlayFromTheDiskThread(RigChannel& channel, const ExpectedNote& note) {
+    constexpr size_t kStretchFrames = 40'960;
+    const auto ringIsReady = [&] {
+        const String fill = channel.engine().DiskStreamBufferFillPercentage();
+        return !fill.empty() && std::stoi(fill.substr(fill.find(']') + 1)) >= 75;
+    };
+    for (size_t frame = 0; frame < 10 * kStretchFrames;) {
+        // The first stretch, which orders the stream, stays within the RAM cache.
+        const size_t frames = frame == 0 ? channel.device.MaxSamplesPerCycle() : kStretchFrames;
+        const auto outputs = channel.device.Record(frames);
+        if (auto result = note.Matches({outputs[0], outputs[1]}, frame); !result) return result;
+        if (!WaitUntil(ringIsReady)) return testing::AssertionFailure() << "the ring stays low";
+        frame += frames;
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(StreamingFile, ServesTwoEnginesAtOnce) {
+    const Wave wave{.frames = 300'000,
+                    .channels = 2,
+                    .bits = 24,
+                    .loop = {50'000, 250'000},
+                    .compressed = true};
+    EngineRig rig({.fragment = 512});
+    RigChannel& other = rig.AddChannel(rig.AddDevice({.fragment = 128}));
+    const std::string path = WriteGig(rig.directory.Path("shared.gig"), wave);
+    rig.Load(path);
+    other.Load(path);
+    rig.NoteOn(60);
+    other.NoteOn(65);
+
+    auto second = std::async(std::launch::async,
+                             [&] { return PlayFromTheDiskThread(other, ExpectedNote(wave, 65)); });
+    EXPECT_TRUE(PlayFromTheDiskThread(rig, ExpectedNote(wave)));
+    EXPECT_TRUE(second.get());
+}
+
+TEST(StreamingFile, CutShortEndsItsVoicesAndNoOthers) {
+    const Wave bystander{.frames = 1000, .loop = {0, 1000}};
+    for (const Wave& wave : {Wave{.frames = 900'000, .channels = 2},
+                             Wave{.frames = 900'000, .channels = 2, .compressed = true},
+                             Wave{.frames = 900'000, .channels = 2, .loop = {1000, 890'000}}}) {
+        EngineRig rig;
+        RigChannel& other = rig.AddChannel();
+        other.Load(bystander);
+        const std::string path = WriteGig(rig.directory.Path("cut.gig"), wave);
+        rig.Load(path);
+        rig.NoteOn(60);
+        rig.Render(40'000);
+
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2 + 1);
+        EXPECT_TRUE(ExpectedNote(wave).Matches(rig.Render(360'000), 40'000));
+        other.NoteOn(60);
+        rig.Render(100'000);
+        EXPECT_EQ(rig.Voices(), 0);
+        EXPECT_EQ(other.Voices(), 1);
+
+        // A new note has only its cache now.
+        std::filesystem::resize_file(path, 0);
+        other.NoteOff(60);
+        rig.NoteOn(60);
+        rig.Render(80'000);
+        EXPECT_THAT(rig.Render().left, Each(0.0f));
+        ExpectNothingLeft(rig);
+    }
+}
+
+TEST(StreamingFile, DeletedPlaysOn) {
+    const Wave wave{.frames = 500'000, .channels = 2};
+    EngineRig rig;
+    const std::string path = WriteGig(rig.directory.Path("deleted.gig"), wave);
+    rig.Load(path);
+    std::filesystem::remove(path);
+
+    rig.NoteOn(60);
+    EXPECT_TRUE(ExpectedNote(wave).Matches(rig.Render(510'000)));
+    ExpectNothingLeft(rig);
+}
+
+TEST(StreamingLimit, NotesBeyondItAreRefusedAndTheOthersPlayOn) {
+    const Wave wave{.frames = 100'000};
+    EngineRig rig;
+    rig.Load(wave);
+    for (const int streams : {0, 1}) {
+        rig.engine().SetMaxDiskStreams(streams);
+        rig.NoteOn(60);
+        rig.NoteOn(64);
+        const Recording heard = rig.Render(110'000);
+        EXPECT_TRUE(ExpectedNote(streams ? wave : Wave{.frames = 0}).Matches(heard)) << streams;
+        ExpectNothingLeft(rig);
+    }
+}
+
+}  // namespace
+}  // namespace Varnox::test
