@@ -25,7 +25,8 @@ function(check_include file header)
         list(FIND VARNOX_FOLDERS "${from}" from_level)
         list(FIND VARNOX_FOLDERS "${to}" to_level)
         if(to_level EQUAL -1 OR to_level GREATER from_level
-           OR "${from} -> ${to}" MATCHES "^(${VARNOX_STRANGERS})$")
+           OR "${from} -> ${to}" MATCHES "^(${VARNOX_STRANGERS})$"
+           OR (included MATCHES "${VARNOX_BACKSTAGE}" AND NOT from STREQUAL "platform"))
             message(SEND_ERROR "${file} must not include ${included}")
         endif()
         return()

@@ -24,3 +24,6 @@ string(JOIN "|" VARNOX_STRANGERS
     "src/network -> src/engines/gig"
     "host -> src.*"
 )
+
+# The workings of the simulated hardware, which a real Mac does not have: for platform/ and tests.
+set(VARNOX_BACKSTAGE "^platform/(Simulator/|CoreFoundation/(CFObject|RunLoop|String)\\.h)")

@@ -1,7 +1,8 @@
 // Feeds lines through the parser to the real command handlers.
 //
-// It cannot harm the machine: there is no socket, and the only engine is the fake one, which
-// opens no file and starts no editor. A path is at most looked up.
+// It cannot harm the machine: there is no socket, the audio and MIDI hardware is simulated, and the
+// only engine is the fake one, which opens no file and starts no editor. A path is at most looked
+// up.
 
 #include <cstdlib>
 #include <sstream>

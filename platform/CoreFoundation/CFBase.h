@@ -7,4 +7,8 @@ using CFTypeRef = const void*;
 using CFAllocatorRef = const struct CFAllocator*;
 inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
 
+using CFIndex = long;
+
+/// Neither takes null.
+CFTypeRef CFRetain(CFTypeRef object);
 void CFRelease(CFTypeRef object);
