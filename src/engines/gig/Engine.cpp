@@ -2,6 +2,7 @@
 
 #include "engines/gig/Engine.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -24,6 +25,10 @@ namespace {
 constexpr std::string_view kRevision = "$Revision: 1.99 $";
 
 constexpr double kFadeOutSeconds = 0.0025;
+
+/// A fade-out takes three envelope steps at every sample rate. This many frames before the end of
+/// a fragment, three sub-fragments are still to come.
+constexpr int kShortestFadeOut = 2 * kSubFragmentFrames;
 
 // What one fragment can read of a stream in one piece: stereo frames at the highest pitch, and
 // those that the interpolation looks ahead.
@@ -102,7 +107,8 @@ void Engine::Connect(AudioOutputDevice* device) {
 }
 
 void Engine::SetUpFadeOut() {
-    min_fade_out_samples = static_cast<int>(sample_rate * kFadeOutSeconds) - 1;
+    min_fade_out_samples =
+        std::max(static_cast<int>(sample_rate * kFadeOutSeconds) - 1, kShortestFadeOut);
     fade_out_shortened = static_cast<int>(max_samples_per_cycle) < min_fade_out_samples;
     if (!fade_out_shortened) return;
     PrintError(

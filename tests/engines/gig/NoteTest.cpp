@@ -1,0 +1,355 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "Tones.h"
+#include "drivers/midi/VirtualMidiDevice.h"
+
+namespace Varnox::test {
+namespace {
+
+using namespace gig::midi;
+using testing::Each;
+using testing::ElementsAre;
+
+long FirstSoundingFrame(const Recording& out) {
+    return std::ranges::find_if(out.left, [](float x) { return x != 0; }) - out.left.begin();
+}
+
+/// One region on all keys, whose zones play tones of weight 1, 2, 4 ...
+InstrumentPlan& AddSplit(GigBuilder& gig, ::gig::dimension_t kind, int zones) {
+    std::vector<SampleId> tones;
+    for (int i = 0; i < zones; ++i) tones.push_back(AddTone(gig, 1 << i));
+    InstrumentPlan& instrument = gig.AddInstrument();
+    instrument.AddRegion(48, 72).Dimension(kind, zones).Samples(tones).Edit(ShortRelease);
+    return instrument;
+}
+
+/// What one stroke of a key sounds like on its own.
+long Stroke(RigChannel& channel, int key) {
+    channel.NoteOn(key);
+    const long heard = Heard(channel);
+    channel.NoteOff(key);
+    EXPECT_TRUE(channel.RenderUntilSilent());
+    return heard;
+}
+
+TEST(Note, StartsAtItsFrameAndEndsAfterItsRelease) {
+    EngineRig rig;
+    rig.Load(ToneKeys());
+
+    rig.NoteOn(67, 127, 100);
+    const Recording out = rig.Render();
+    EXPECT_EQ(FirstSoundingFrame(out), 100);
+    EXPECT_NEAR(out.left[100], 0.180028 / 2, 1e-5);
+    EXPECT_EQ(out.left, out.right);
+
+    Press(rig, {60, 30});  // No region covers key 30.
+    EXPECT_EQ(Heard(rig), 129);
+    EXPECT_EQ(rig.Voices(), 2);
+
+    rig.NoteOff(67);
+    EXPECT_EQ(Heard(rig), 1);
+    EXPECT_EQ(rig.engine().VoiceCount(), 1);
+    EXPECT_EQ(rig.engine().VoiceCountMax(), 2);
+}
+
+TEST(Note, BeyondTheFragmentOpensTheNextOneAndBlocksNothing) {
+    EngineRig rig;
+    rig.Load(ToneKeys());
+
+    rig.NoteOn(60, 127, 1'000'000'000);
+    rig.channel.SendNoteOn(61, 127);  // Placed by its time stamp.
+    EXPECT_THAT(rig.Render().left, Each(0));
+    EXPECT_EQ(FirstSoundingFrame(rig.Render()), 0);
+    EXPECT_EQ(Heard(rig), 3);
+}
+
+TEST(Note, InputThatMidiCannotCarryIsDropped) {
+    EngineRig rig;
+    rig.Load(ToneKeys());
+
+    EXPECT_EQ(Printed([&] { rig.channel.SendNoteOn(60, 127, -1); }),
+              "EngineChannel::SendNoteOn(): negative FragmentPos! Seems MIDI driver is buggy!");
+    rig.channel.SendNoteOn(60, 128, 0);
+    rig.channel.SendNoteOn(60 + 128, 127, 0);
+    rig.channel.SendControlChange(129, 0, 0);
+    rig.channel.SendControlChange(kPan, 255, 0);
+    rig.NoteOn(61);
+    EXPECT_EQ(Heard(rig), 2);
+}
+
+TEST(Note, RestrikingAKeyRevivesItsReleasingVoice) {
+    EngineRig rig;
+    rig.Load(ToneKeys([](auto& cell) { cell.EG1Release = 0.5; }));
+    rig.NoteOn(60);
+    rig.Render();
+    rig.NoteOff(60);
+    rig.Render();
+
+    rig.NoteOn(60);
+    rig.Render(44100);
+    EXPECT_EQ(rig.Voices(), 2);
+}
+
+TEST(Note, FromAVirtualDeviceSoundsAndPortNotesReachThatDevice) {
+    EngineRig rig;
+    rig.Load(ToneKeys());
+    VirtualMidiDevice keyboard;
+    rig.channel.Disconnect(&keyboard);  // It has not joined yet.
+    rig.channel.Connect(&keyboard);
+
+    keyboard.SendNoteOnToSampler(62, 127);
+    rig.NoteOn(60);
+    EXPECT_EQ(Heard(rig), 5);
+    EXPECT_TRUE(keyboard.NoteIsActive(60));
+
+    keyboard.SendNoteOffToSampler(62, 0);
+    EXPECT_EQ(Heard(rig), 1);
+
+    // Even a note for which the channel has no room.
+    for (int i = 1; i < gig::EventQueue::kSize; ++i) rig.Bend(0);
+    EXPECT_EQ(Printed([&] { rig.NoteOff(60); }), "EngineChannel: Input event queue full!");
+    EXPECT_FALSE(keyboard.NoteIsActive(60));
+
+    rig.channel.Disconnect(&keyboard);
+    keyboard.SendNoteOnToSampler(63, 127);
+    EXPECT_EQ(Heard(rig), 1);
+}
+
+TEST(Note, AnExhaustedEventPoolCostsOneEventAndRecovers) {
+    EngineRig rig;
+    RigChannel& second = rig.AddChannel();
+    second.Load(ToneKeys());
+
+    for (int i = 1; i < gig::EventQueue::kSize; ++i) rig.Bend(0);
+    Press(second, {60, 61, 62});
+    EXPECT_EQ(Printed([&] { rig.Render(); }), "Event pool emtpy!\n");
+    EXPECT_EQ(Heard(rig), 1 + 4);
+}
+
+TEST(Dimension, FollowsItsController) {
+    const std::pair<::gig::dimension_t, int> kSources[] = {
+        {::gig::dimension_modwheel, 1},
+        {::gig::dimension_breath, 2},
+        {::gig::dimension_foot, 4},
+        {::gig::dimension_portamentotime, 5},
+        {::gig::dimension_effect2, 13},
+        {::gig::dimension_generalpurpose4, 19},
+        {::gig::dimension_generalpurpose5, 80},
+        {::gig::dimension_generalpurpose8, 83},
+        {::gig::dimension_softpedal, 67},
+        {::gig::dimension_effect5depth, 95},
+        {::gig::dimension_channelaftertouch, 128}};
+    EngineRig rig;
+    for (const auto& [kind, controller] : kSources) {
+        SCOPED_TRACE(controller);
+        GigBuilder gig;
+        AddSplit(gig, kind, 2);
+        rig.Load(gig);
+        EXPECT_EQ(Stroke(rig, 60), 1);
+        rig.Control(controller, 127);
+        EXPECT_EQ(Stroke(rig, 60), 2);
+        rig.Control(controller, 0);
+    }
+}
+
+TEST(Dimension, VelocityChoosesAZoneAndAZoneWithoutSampleIsSilent) {
+    EngineRig rig;
+    GigBuilder gig;
+    const SampleId loud = AddTone(gig, 2);
+    gig.AddInstrument()
+        .AddRegion(60, 60)
+        .Dimension(::gig::dimension_velocity, 2)
+        .Samples({kNoSample, loud});
+    rig.Load(gig);
+
+    rig.NoteOn(60, 30);
+    rig.Render();
+    EXPECT_EQ(rig.Voices(), 0);
+    EXPECT_EQ(Stroke(rig, 60), 2);
+}
+
+TEST(Dimension, LayersSoundTogether) {
+    EngineRig rig;
+    GigBuilder gig;
+    AddSplit(gig, ::gig::dimension_layer, 3);
+    rig.Load(gig);
+    EXPECT_EQ(Stroke(rig, 60), 7);
+}
+
+TEST(Dimension, RoundRobinTurnsForEachKeyOnItsOwn) {
+    EngineRig rig;
+    GigBuilder gig;
+    AddSplit(gig, ::gig::dimension_roundrobin, 4);
+    rig.Load(gig);
+
+    std::vector<long> heard;
+    for (const int key : {60, 60, 61, 60, 60, 60}) heard.push_back(Stroke(rig, key));
+    EXPECT_THAT(heard, ElementsAre(1, 2, 1, 4, 8, 1));
+}
+
+TEST(Dimension, RandomTakesTheTopBitsOfARepeatableSequence) {
+    EngineRig rig;
+    GigBuilder gig;
+    AddSplit(gig, ::gig::dimension_random, 4);
+    rig.Load(gig);
+
+    uint32_t seed = 0;
+    for (int i = 0; i < 8; ++i) {
+        seed = seed * 1103515245 + 12345;
+        EXPECT_EQ(Stroke(rig, 60), 1 << (seed >> 30)) << "stroke " << i;
+    }
+}
+
+TEST(Dimension, KeySwitchHoldsUntilTheNextOne) {
+    EngineRig rig;
+    GigBuilder gig;
+    AddSplit(gig, ::gig::dimension_keyboard, 3).KeySwitches(24, 26);
+    rig.Load(gig);
+
+    EXPECT_EQ(Stroke(rig, 60), 1);
+    for (const int zone : {2, 0, 1}) {
+        EXPECT_EQ(Stroke(rig, 24 + zone), 0);
+        EXPECT_EQ(Stroke(rig, 27), 0);
+        EXPECT_EQ(Stroke(rig, 60), 1 << zone);
+    }
+}
+
+TEST(ReleaseTrigger, SoundsOnceAtTheNoteOffWithTheNoteOnsVelocity) {
+    EngineRig rig;
+    GigBuilder gig;
+    const std::vector<SampleId> tones = {AddTone(gig, 1), AddTone(gig, 2)};
+    gig.AddInstrument()
+        .AddRegion(60, 60)
+        .Dimension(::gig::dimension_releasetrigger, 2)
+        .Samples(tones)
+        .Edit([](auto& cell) {
+            ShortRelease(cell);
+            cell.ReleaseTriggerDecay = 8;
+        });
+    rig.Load(gig);
+
+    rig.NoteOn(60);
+    EXPECT_EQ(Heard(rig), 1);
+    rig.NoteOff(60);  // With velocity 0, at which nothing would sound.
+    EXPECT_EQ(Heard(rig), 2);
+    rig.NoteOff(60);
+    EXPECT_EQ(Heard(rig), 0);
+}
+
+TEST(KeyGroup, ANoteCutsOffTheLastOneOfItsGroupWithAllItsLayers) {
+    EngineRig rig;
+    GigBuilder gig;
+    InstrumentPlan& drums = gig.AddInstrument();
+    drums.AddRegion(60, 60)
+        .Dimension(::gig::dimension_layer, 2)
+        .Samples({AddTone(gig, 1), AddTone(gig, 2)})
+        .KeyGroup(3);
+    drums.AddRegion(61, 61, AddTone(gig, 4)).KeyGroup(3);
+    drums.AddRegion(62, 62, AddTone(gig, 8)).KeyGroup(4);
+    rig.Load(gig);
+
+    Press(rig, {60, 62});
+    EXPECT_EQ(Heard(rig), 1 + 2 + 8);
+    rig.NoteOn(61);
+    EXPECT_EQ(Heard(rig), 4 + 8);
+    rig.NoteOn(61);
+    EXPECT_EQ(Heard(rig), 4 + 8);
+    rig.NoteOn(60);
+    EXPECT_EQ(Heard(rig), 1 + 2 + 8);
+}
+
+TEST(KeyGroup, IsGivenUpByAKeyThatHasFallenSilent) {
+    EngineRig rig;
+    GigBuilder gig;
+    InstrumentPlan& drums = gig.AddInstrument();
+    // The second layer, which carries no group, is the last to end.
+    drums.AddRegion(60, 60, gig.AddSample({.frames = 100}))
+        .Dimension(::gig::dimension_layer, 2)
+        .KeyGroup(3);
+    drums.AddRegion(61, 61, AddTone(gig, 1)).KeyGroup(3);
+    drums.AddRegion(62, 62, AddTone(gig, 2));
+    rig.Load(gig);
+
+    rig.NoteOn(60);
+    ASSERT_TRUE(rig.RenderUntilSilent());
+    rig.NoteOn(62);
+    rig.Render();
+    rig.NoteOn(61);
+    EXPECT_EQ(Heard(rig), 3);
+}
+
+TEST(MonoMode, PlaysTheLastKeyAndFallsBackToTheHighestOneHeld) {
+    EngineRig rig;
+    rig.Load(ToneKeys());
+    rig.NoteOn(67);
+    rig.Render();
+    rig.Control(kMonoModeOn, 0);
+    EXPECT_EQ(Heard(rig), 0);
+    rig.NoteOff(67);
+
+    for (const int key : {62, 60, 63, 61}) {
+        rig.NoteOn(key);
+        EXPECT_EQ(Heard(rig), 1 << (key - 60));
+    }
+    const std::pair<int, long> kLetGo[] = {{63, 2}, {61, 4}, {62, 1}, {60, 0}};
+    for (const auto& [key, heard] : kLetGo) {
+        rig.NoteOff(key);
+        EXPECT_EQ(Heard(rig), heard) << "after key " << key;
+    }
+
+    rig.Control(kPolyModeOn, 0);
+    Press(rig, {60, 61});
+    EXPECT_EQ(Heard(rig), 3);
+}
+
+TEST(MonoMode, FallsBackToKeyZeroWithItsOwnVelocity) {
+    EngineRig rig;
+    rig.Load({.signal = Constant(16384), .loop = {0, 500}});
+    rig.Control(kMonoModeOn, 0);
+    rig.NoteOn(0, 64);
+    rig.NoteOn(64, 127, 100);
+    rig.Render();
+    rig.NoteOff(64);
+    EXPECT_NEAR(rig.Render(kSettleFrames).left.back(), 0.154848, 1e-5);
+}
+
+TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
+    EngineRig rig;
+    rig.Load({.frames = 32000, .signal = Ramp()}, ShortRelease);
+    rig.Control(kPortamento, 127);
+    rig.Control(kPortamentoTime, 1);  // 0.352 s.
+    Stroke(rig, 48);
+
+    // The ramp's slope is the pitch, which moves in a line from a half to one.
+    rig.NoteOn(60);
+    const Recording out = rig.Render(22050);
+    const auto pitchAt = [&](double seconds) {
+        const auto frame = static_cast<size_t>(seconds * 44100);
+        return WeightOf(out.left[frame + 50] - out.left[frame - 50]) * kValuePerWeight / 100;
+    };
+    EXPECT_NEAR(pitchAt(0.088), 0.625, 0.01);
+    EXPECT_NEAR(pitchAt(0.176), 0.75, 0.01);
+    EXPECT_NEAR(pitchAt(0.4), 1, 0.01);
+}
+
+TEST(Mute, FreezesVoicesAndCountsAndDropsNotes) {
+    EngineRig rig;
+    rig.Load({.frames = 2000, .signal = Ramp()});
+    rig.NoteOn(60);
+    rig.Render(1024);
+
+    rig.channel.SetMute(1);
+    rig.NoteOff(60);
+    rig.NoteOn(72);
+    EXPECT_THAT(rig.Render(4096).left, Each(0));
+    EXPECT_EQ(rig.Voices(), 1);
+    EXPECT_EQ(rig.engine().VoiceCount(), 0);
+
+    rig.channel.SetMute(0);
+    EXPECT_NEAR(WeightOf(rig.Render(512).left.back()) * kValuePerWeight, 1535, 0.1);
+}
+
+}  // namespace
+}  // namespace Varnox::test

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "ControlLock.h"
+#include "common/Path.h"
+#include "support/EngineRig.h"
+#include "support/RealtimeWatch.h"
+
+namespace Varnox::test {
+namespace {
+
+using namespace gig::midi;
+
+/// Something of everything that a note can set off.
+GigBuilder BusyInstrument() {
+    GigBuilder gig;
+    const std::vector<SampleId> samples = {
+        gig.AddSample({.frames = 500}),
+        gig.AddSample({.frames = 3000, .channels = 2, .bits = 24, .loop = {100, 900}}),
+        gig.AddSample({.frames = 60'000, .loop = {1000, 50'000, LoopKind::Bidirectional}}),
+        gig.AddSample({.frames = 60'000, .channels = 2, .compressed = true})};
+    const auto modulated = [](::gig::DimensionRegion& cell) {
+        cell.VCFEnabled = true;
+        cell.VCFCutoff = 90;
+        cell.LFO1InternalDepth = cell.LFO2InternalDepth = cell.LFO3InternalDepth = 200;
+    };
+
+    InstrumentPlan& instrument = gig.AddInstrument();
+    instrument.KeySwitches(0, 3).ControllerTrigger(kSustain, {{.TriggerPoint = 64, .Key = 60}});
+    instrument.AddRegion(0, 39)
+        .Dimension(::gig::dimension_keyboard, 4)
+        .Samples(samples)
+        .KeyGroup(1);
+    instrument.AddRegion(40, 79)
+        .Dimension(::gig::dimension_layer, 2)
+        .Dimension(::gig::dimension_releasetrigger, 2)
+        .Samples(samples)
+        .Edit(modulated);
+    instrument.AddRegion(80, 127).Dimension(::gig::dimension_random, 4).Samples(samples);
+    return gig;
+}
+
+/// Any channel message but a program change, at any frame of a cycle or a little beyond.
+void SendRandomMessage(EngineRig& rig, std::minstd_rand& random, unsigned frames) {
+    constexpr uint8_t kStatuses[] = {0x90, 0x90, 0x90, 0x80, 0x80, 0xB0, 0xB0, 0xA0, 0xD0, 0xE0};
+    constexpr uint8_t kMeaningful[] = {kSustain,    kSostenuto,  kPortamento, kPortamentoTime,
+                                       kRpnLsb,     kRpnMsb,     kDataEntry,  kMonoModeOn,
+                                       kPolyModeOn, kPolyModeOn, kPan,        kAllNotesOff};
+    const auto below = [&](size_t limit) { return static_cast<uint8_t>(random() % limit); };
+
+    const uint8_t status = kStatuses[below(std::size(kStatuses))];
+    const bool meaningful = status == 0xB0 && below(2);
+    const uint8_t data1 = meaningful ? kMeaningful[below(std::size(kMeaningful))] : below(130);
+    const uint8_t data2 = below(4) ? below(130) : below(3);
+    rig.midi.Send({static_cast<uint8_t>(status | below(2)), data1, data2},
+                  static_cast<int>(random() % (frames + 2)));
+}
+
+TEST(RealtimeWatch, SeesAllocationsAndLocksInsideTheLibrary) {
+    const RealtimeWatch watch;
+    Path::fromPosix("/needs/a/list");
+    const ControlLock lock;
+    const Offences offences = watch.Seen();
+    EXPECT_GT(offences.heapCalls, 0u);
+    EXPECT_GT(offences.locks, 0u);
+}
+
+TEST(AudioPath, TakesAnyMidiWithoutAllocatingOrLockingAndEndsInSilence) {
+    constexpr unsigned kFragment = 512;
+    EngineRig rig({.fragment = kFragment});
+    RigChannel& second = rig.AddChannel();
+    second.channel.AddFxSend(91, "");
+    rig.engine().SetMaxVoices(24);
+    rig.engine().SetMaxDiskStreams(12);
+    const std::string files[] = {rig.Write(BusyInstrument()), rig.Write(BusyInstrument())};
+    second.Load(files[0]);
+
+    std::minstd_rand random(1);
+    float peak = 0;
+    for (int cycle = 0; cycle < 2000; ++cycle) {
+        if (cycle % 250 == 0) rig.Load(files[cycle / 250 % 2]);  // leaves orphans
+        if (cycle % 100 == 0) second.channel.SetMute(cycle % 500 == 400);
+        const unsigned frames = 1 + random() % kFragment;
+        const uint8_t masterVolume[] = {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x20, 0xF7};
+
+        Offences offences;
+        {
+            const RealtimeWatch watch;
+            for (auto left = random() % 6; left > 0; --left) SendRandomMessage(rig, random, frames);
+            rig.midi.GetPort(0)->DispatchSysex(masterVolume, 1 + random() % sizeof masterVolume);
+            rig.device.Render(frames);
+            offences = watch.Seen();
+        }
+        ASSERT_EQ(offences.heapCalls, 0u) << "cycle " << cycle;
+        ASSERT_EQ(offences.locks, 0u) << "cycle " << cycle;
+        for (const float sample : rig.device.Samples(0)) {
+            ASSERT_TRUE(std::isfinite(sample)) << "cycle " << cycle;
+            peak = std::max(peak, sample);
+        }
+        rig.engine().CatchUpWithDisk();
+    }
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_EQ(rig.engine().VoiceCountMax(), 24) << "nothing was stolen";
+    EXPECT_GT(rig.engine().DiskStreamCountMax(), 0);
+
+    second.channel.SetMute(0);
+    rig.Render();
+    for (RigChannel* channel : {static_cast<RigChannel*>(&rig), &second})
+        channel->Control(kAllSoundOff, 0, 1);
+    EXPECT_TRUE(rig.RenderUntilSilent());
+}
+
+}  // namespace
+}  // namespace Varnox::test

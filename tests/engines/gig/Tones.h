@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/EngineRig.h"
+
+// A tone is an endless constant sample with a weight. Give the tones of a test weights that are
+// powers of two, and the level of the mix tells exactly which of them sound.
+
+namespace Varnox::test {
+
+constexpr int kValuePerWeight = 64;
+
+/// A constant 16384 settles at 0.175142, at velocity 127 and with every setting at its default.
+constexpr double kLevelPerWeight = 0.175142 / 16384 * kValuePerWeight;
+
+/// Enough for an attack to settle, and for a short release to end.
+constexpr size_t kSettleFrames = 2048;
+
+/// With more than 32768 frames, a tone is streamed.
+inline SampleId AddTone(GigBuilder& gig, int weight, uint32_t frames = 1000) {
+    return gig.AddSample(
+        {.frames = frames, .signal = Constant(weight * kValuePerWeight), .loop = {0, frames - 1}});
+}
+
+inline void ShortRelease(::gig::DimensionRegion& cell) {
+    cell.EG1Release = 0.005;
+}
+
+/// So slow that a released tone keeps its weight for the length of a test.
+inline void EndlessRelease(::gig::DimensionRegion& cell) {
+    cell.EG1Release = 1000;
+}
+
+/// Adds an instrument that has tones of weight 1, 2, 4 ... 128 on the keys from 60 up.
+inline InstrumentPlan& AddToneKeys(GigBuilder& gig, const CellEdit& edit = ShortRelease) {
+    InstrumentPlan& instrument = gig.AddInstrument();
+    for (int i = 0; i < 8; ++i) {
+        instrument.AddRegion(60 + i, 60 + i, AddTone(gig, 1 << i)).UnityNote(60 + i).Edit(edit);
+    }
+    return instrument;
+}
+
+inline GigBuilder ToneKeys(const CellEdit& edit = ShortRelease) {
+    GigBuilder gig;
+    AddToneKeys(gig, edit);
+    return gig;
+}
+
+inline double WeightOf(float sample) {
+    return sample / kLevelPerWeight;
+}
+
+/// Lets the mix settle, and returns the summed weights of the tones in it.
+inline long Heard(RigChannel& channel) {
+    return std::lround(WeightOf(channel.Render(kSettleFrames).left.back()));
+}
+
+inline void Press(RigChannel& channel, std::initializer_list<int> keys) {
+    for (const int key : keys) channel.NoteOn(key);
+}
+
+/// What `action` writes to standard output.
+template <class Action>
+std::string Printed(Action action) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace Varnox::test
