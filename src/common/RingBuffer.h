@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
 #include "common/Exception.h"
+#include "common/ZeroedMemory.h"
 #include "common/vxatomic.h"
 
 namespace Varnox {
@@ -67,10 +67,9 @@ public:
     explicit RingBuffer(int64_t size, int64_t wrap = 0)
         : capacity(CapacityFor(size, wrap)),
           wrap_size(static_cast<int>(wrap)),
-          // From calloc, so that the pages of a large ring cost nothing until they are written.
-          slots(static_cast<T*>(std::calloc(capacity + wrap_size, sizeof(T)))) {
-        if (!slots) throw std::bad_alloc();
-        std::uninitialized_default_construct_n(slots.get(), capacity + wrap_size);
+          memory(sizeof(T) * (capacity + wrap_size)),
+          slots(static_cast<T*>(memory.data())) {
+        std::uninitialized_default_construct_n(slots, capacity + wrap_size);
     }
     RingBuffer(const RingBuffer&) = delete;
     RingBuffer& operator=(const RingBuffer&) = delete;
@@ -123,7 +122,7 @@ public:
         int position = WritePosition() + count;
         if (position >= capacity) {
             position -= capacity;
-            std::copy_n(slots.get() + capacity, position, slots.get());
+            std::copy_n(slots + capacity, position, slots);
         }
         write_pos.store(position, memory_order_release);
     }
@@ -154,10 +153,6 @@ public:
     const int wrap_size;
 
 private:
-    struct Free {
-        void operator()(T* memory) const { std::free(memory); }
-    };
-
     static int CapacityFor(int64_t size, int64_t wrap) {
         constexpr int64_t kMaxCapacity = int64_t{1} << 30;
         if (size > kMaxCapacity || wrap < 0 || wrap >= kMaxCapacity / 2)
@@ -187,7 +182,8 @@ private:
         return count;
     }
 
-    std::unique_ptr<T[], Free> slots;
+    const ZeroedMemory memory;
+    T* const slots;
     atomic<int> write_pos = 0;
     atomic<int> read_pos = 0;
 };

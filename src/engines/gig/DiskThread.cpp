@@ -57,7 +57,6 @@ DiskThread::DiskThread(int maxStreams, unsigned wrapWords, InstrumentResourceMan
       DeletionQueue(maxStreams * kQueueEntriesPerStream),
       DeletionReplyQueue(maxStreams * kQueueEntriesPerStream) {
     ReserveForVoices(maxVoices);
-    // The rings come first: an absurd count fails on them before any memory has been touched.
     for (int i = 0; i < maxStreams; ++i) {
         Streams.push_back(
             std::make_unique<Stream>(&DecompressionBuffer.buffer, kStreamBufferWords, wrapWords));

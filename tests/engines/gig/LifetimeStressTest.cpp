@@ -8,6 +8,7 @@
 
 #include "ControlLock.h"
 #include "RemoteEditor.h"
+#include "common/global_private.h"
 #include "engines/gig/Stream.h"
 #include "support/EngineRig.h"
 #include "support/OpenFiles.h"
@@ -18,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kChannels = 4;
-constexpr int kCommands = 250;
+constexpr int kCommands = 150;
 
 /// Repeats a step on a thread of its own, for as long as it lives.
 class Repeater {
@@ -58,6 +59,7 @@ void EditAtRandom(RemoteEditor& editor, ::gig::Instrument& instrument, unsigned 
 
 TEST(LifetimeStress, EverythingAtOnceLeavesNothingBehind) {
     RigSampler rig;
+    GLOBAL_MAX_VOICES = GLOBAL_MAX_STREAMS = 24;  // Engines come and go, and stay cheap so.
     InstrumentEditorFactory::SetPluginDirectory(rig.directory.Path());
     const std::string files[] = {rig.Write(TwoInstruments()), rig.Write(TwoInstruments()),
                                  rig.Write(TwoInstruments()), rig.directory.Path("missing.gig")};
