@@ -1,12 +1,14 @@
 // Takes the input for a RIFF, a DLS and a gig file in turn. Each layer may refuse to load or to
 // save it, but only with a RIFF::Exception; and what it does save must read back the same.
+// Last, the engine plays it.
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "Performance.h"
+#include "Require.h"
 #include "sorvel/gig.h"
 #include "support/TempDirectory.h"
 
@@ -16,12 +18,6 @@ using Varnox::String;
 
 /// Everything that a save has to keep, as text.
 using Contents = String;
-
-void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::cerr << "Violated: " << what << '\n';
-    std::abort();
-}
 
 void RequireSame(const Contents& before, const Contents& after, const char* what) {
     if (before != after) {
@@ -251,6 +247,12 @@ void Exercise(const String& path, const String& otherPath) {
     }
 }
 
+bool HasInstrument(const String& path) {
+    bool found = false;
+    Succeeds([&] { found = Opened<gig::File>(path).file.GetFirstInstrument() != nullptr; });
+    return found;
+}
+
 struct Workspace {
     Workspace() {
         // The input doubles as its own first extension file.
@@ -271,5 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExerciseRiff(freshInput());
     Exercise<DLS::File>(freshInput(), copy);
     Exercise<gig::File>(freshInput(), copy);
+    if (HasInstrument(freshInput())) PlayFile(freshInput());
     return 0;
 }

@@ -90,6 +90,82 @@ void WriteVersion3(const std::string& path) {
     gig.Write(path);
 }
 
+/// Switches on all that a voice can do, with stages short enough for the fuzzer's piece to pass.
+void Modulate(::gig::DimensionRegion& cell, uint32_t index) {
+    using Source = ::gig::leverage_ctrl_t;
+    constexpr ::gig::vcf_type_t kFilters[] = {::gig::vcf_type_lowpassturbo,
+                                              ::gig::vcf_type_bandpass, ::gig::vcf_type_highpass,
+                                              ::gig::vcf_type_bandreject};
+    cell.EG1Attack = cell.EG2Attack = cell.EG3Attack = 0.004;
+    cell.EG1Decay2 = cell.EG2Decay2 = 0.5;
+    cell.EG1Release = cell.EG2Release = 0.01;
+    cell.EG1Sustain = cell.EG2Sustain = 600;
+    cell.EG1InfiniteSustain = cell.EG2InfiniteSustain = cell.EG1Hold = index % 2;
+    cell.EG1Controller = {Source::type_velocity};
+    cell.EG2Controller = {Source::type_channelaftertouch};
+    cell.EG1ControllerAttackInfluence = cell.EG2ControllerDecayInfluence = 1;
+    cell.EG3Depth = -300;
+
+    cell.LFO1Frequency = cell.LFO2Frequency = cell.LFO3Frequency = 9;
+    cell.LFO1InternalDepth = cell.LFO2InternalDepth = cell.LFO3InternalDepth = 200;
+    cell.LFO1ControlDepth = cell.LFO2ControlDepth = cell.LFO3ControlDepth = 400;
+    cell.LFO1Controller = ::gig::lfo1_ctrl_internal_breath;
+    cell.LFO2Controller = ::gig::lfo2_ctrl_internal_foot;
+    cell.LFO3Controller = ::gig::lfo3_ctrl_internal_aftertouch;
+
+    cell.VCFEnabled = cell.VCFKeyboardTracking = true;
+    cell.VCFType = kFilters[index % std::size(kFilters)];
+    cell.VCFCutoff = cell.VCFResonance = cell.VCFKeyboardTrackingBreakpoint = 60;
+    if (index % 2 == 0) {
+        cell.SetVCFCutoffController(::gig::vcf_cutoff_ctrl_modwheel);
+        cell.VCFResonanceController = ::gig::vcf_res_ctrl_generalpurpose3;
+        cell.AttenuationController = {Source::type_controlchange, 2};
+        cell.Crossfade = {0, 10, 100, 127};
+    }
+    cell.SampleStartOffset = 3;
+    cell.ReleaseTriggerDecay = 4;
+}
+
+void WriteModulated(const std::string& path) {
+    GigBuilder gig;
+    const SampleId mono = gig.AddSample({.frames = 60, .loop = {10, 40}});
+    const SampleId stereo =
+        gig.AddSample({.frames = 30, .channels = 2, .bits = 24, .loop = {5, 20}});
+    gig.AddInstrument()
+        .AddRegion(0, 127)
+        .Dimension(::gig::dimension_layer, 2)
+        .Dimension(::gig::dimension_releasetrigger, 2)
+        .Samples({mono, stereo})
+        .Edit(Modulate);
+    gig.Write(path);
+}
+
+void WriteSwitched(const std::string& path) {
+    GigBuilder gig;
+    const SampleId sample = gig.AddSample({.frames = 60, .loop = {0, 60, LoopKind::Forward, 9}});
+    InstrumentPlan& first = gig.AddInstrument().KeySwitches(0, 21);
+    first.ControllerTrigger(1, {{.TriggerPoint = 64, .Key = 70, .Velocity = 255},
+                                {.TriggerPoint = 30, .Descending = true, .Key = 70}});
+    first.AddRegion(22, 60, sample).KeyGroup(1).Dimension(::gig::dimension_keyboard, 2);
+    first.AddRegion(61, 127, sample).KeyGroup(1).Dimension(::gig::dimension_roundrobin, 2);
+    gig.AddInstrument().AddRegion(0, 127, sample).Dimension(::gig::dimension_random, 2);
+    gig.Write(path);
+}
+
+/// Each is only a little longer than a sample's cache.
+void WriteStreamedFiles(const std::string& directory) {
+    constexpr uint32_t kFrames = 33000;
+    WriteGig(directory + "/streamed.gig", {.frames = kFrames, .modes = {1}});
+    WriteGig(directory + "/streamed-loop.gig",
+             {.frames = kFrames, .loop = {30000, 2900, LoopKind::Bidirectional, 2}},
+             [](::gig::DimensionRegion& cell) { Modulate(cell, 1); });
+    WriteGig(directory + "/streamed-stereo.gig", {.frames = kFrames,
+                                                  .channels = 2,
+                                                  .bits = 24,
+                                                  .loop = {32000, 500, LoopKind::Backward, 3},
+                                                  .modes = {5}});
+}
+
 }  // namespace
 }  // namespace Varnox::test
 
@@ -102,4 +178,7 @@ int main(int argc, char** argv) {
     Varnox::test::WriteMinimalFiles(directory);
     Varnox::test::WriteVersion2(directory + "/version2.gig");
     Varnox::test::WriteVersion3(directory + "/version3.gig");
+    Varnox::test::WriteModulated(directory + "/modulated.gig");
+    Varnox::test::WriteSwitched(directory + "/switched.gig");
+    Varnox::test::WriteStreamedFiles(directory);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "support/Bytes.h"
@@ -67,11 +68,38 @@ void MutateList(std::string& body, std::minstd_rand& random) {
     body = joined.Str();
 }
 
+/// Overwrites a few bytes of a chunk that the engine plays by, and so leaves its other fields where
+/// they are. The walk from the top gets this deep only once in a hundred times.
+bool MutateSound(std::span<uint8_t> file, std::minstd_rand& random) {
+    constexpr std::string_view kIds[] = {"3ewa", "3ewa", "3ewa", "wsmp", "wsmp",
+                                         "smpl", "fmt ", "3lnk", "3ewg", "rgnh"};
+    constexpr uint8_t kEdges[] = {0, 1, 0x7F, 0x80, 0xFF};
+    constexpr size_t kLongestFields = 160;
+
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    const std::string_view id = kIds[random() % std::size(kIds)];
+    std::vector<size_t> places;
+    for (size_t at = bytes.find(id); at != bytes.npos; at = bytes.find(id, at + 1)) {
+        places.push_back(at);
+    }
+    if (places.empty()) return false;
+
+    const size_t place = places[random() % places.size()];
+    const std::vector<Chunk> chunk = Split(bytes.substr(place, kHeaderSize + kLongestFields));
+    if (chunk.empty() || chunk[0].body.empty()) return false;
+    for (int count = 1 + random() % 4; count > 0; --count) {
+        file[place + kHeaderSize + random() % chunk[0].body.size()] =
+            random() % 2 ? kEdges[random() % std::size(kEdges)] : random();
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                           unsigned seed) {
     std::minstd_rand random(seed);
+    if (random() % 2 == 0 && MutateSound({data, size}, random)) return size;
     std::vector<Chunk> top = Split({reinterpret_cast<const char*>(data), size});
     if (!top.empty() && top[0].id == "RIFF" && random() % 4 != 0) {
         MutateList(top[0].body, random);
