@@ -131,7 +131,7 @@ void Engine::ReplaceDiskThread(int streams) {
     if (thread->StartThread() != 0) throw Exception("Could not start thread");
 
     const Pause pause(this);
-    EndAllVoices();
+    ResetInternal();
     InstallDiskThread(std::move(thread));
     Print("Starting disk thread...OK\n");
     BindVoices();

@@ -77,15 +77,19 @@ void EngineChannel::Reset() {
 
 /// Round robins, the keys' velocities and all controllers stay as they are.
 void EngineChannel::ResetInternal() {
-    // This frees every voice, and with them every active key and its place in a key group.
-    if (Engine* owner = engine) owner->ResetInternal();
+    StatusChanged(true);
 
+    // A channel leaves its engine clean, and has no pause then to keep two resets apart.
+    Engine* owner = engine;
+    if (!owner) return;
+
+    // This frees every voice, and with them every active key and its place in a key group.
+    owner->ResetInternal();
     for (midi_key_info_t& key : keys) key.pressed = false;
     current_key_dimension = 0;
     solo_key = kNoKey;
     portamento_pos = kNoKey;
     event_queue.Drain([](const Event&) {});
-    StatusChanged(true);
 }
 
 /// Mono mode and the portamento settings stay as they are.

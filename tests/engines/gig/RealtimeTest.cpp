@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "ControlLock.h"
 #include "common/Path.h"
+#include "drivers/midi/MidiInstrumentMapper.h"
+#include "drivers/midi/VirtualMidiDevice.h"
+#include "engines/gig/InstrumentResourceManager.h"
 #include "support/EngineRig.h"
 #include "support/RealtimeWatch.h"
+#include "support/WaitUntil.h"
 
 namespace Varnox::test {
 namespace {
@@ -111,6 +117,44 @@ TEST(AudioPath, TakesAnyMidiWithoutAllocatingOrLockingAndEndsInSilence) {
     for (RigChannel* channel : {static_cast<RigChannel*>(&rig), &second})
         channel->Control(kAllSoundOff, 0, 1);
     EXPECT_TRUE(rig.RenderUntilSilent());
+}
+
+// What reaches a cycle from the control side, where the easy way would be a lock or a signal.
+TEST(AudioPath, ServesEditorsAndMapSelectionWithoutAllocatingOrLocking) {
+    EngineRig rig;
+    const std::string path = rig.Write(BusyInstrument());
+    rig.Load(path);
+    ::gig::Region* region = gig::Engine::instruments().Resource({path, 0})->GetRegion(60);
+    VirtualMidiDevice keyboard;
+    rig.channel.Connect(&keyboard);
+    const auto map = static_cast<uint8_t>(MidiInstrumentMapper::AddMap("Strings"));
+
+    Offences offences;
+    {
+        std::atomic<bool> edited = false;
+        const std::jthread editor([&] {
+            EXPECT_TRUE(WaitUntil([&] { return rig.Voices() > 0; }));
+            rig.engine().Suspend(region);
+            rig.engine().Resume(region);
+            edited = true;
+        });
+
+        const RealtimeWatch watch;
+        for (const uint8_t id : {uint8_t{99}, map}) {  // There is no map 99.
+            const uint8_t selectMap[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x10, 0x15, id};
+            rig.midi.GetPort(0)->DispatchSysex(selectMap, sizeof selectMap);
+        }
+        keyboard.SendNoteOnToSampler(60, 100);
+        rig.NoteOn(61);
+        EXPECT_TRUE(WaitUntil([&] {
+            rig.device.Render();
+            return edited && !rig.channel.UsesNoMidiInstrumentMap();
+        }));
+        offences = watch.Seen();
+    }
+    rig.channel.Disconnect(&keyboard);
+    EXPECT_EQ(offences.heapCalls, 0u);
+    EXPECT_EQ(offences.locks, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Tones.h"
 #include "effects/EffectChain.h"
 #include "support/ErrorOf.h"
+#include "support/TestEffect.h"
 
 namespace Varnox::test {
 namespace {
@@ -21,21 +22,6 @@ std::vector<long> Outputs(RigChannel& channel) {
     }
     return weights;
 }
-
-/// Puts out the sum of its two inputs on the first channel.
-class SummingEffect : public Effect {
-public:
-    void InitEffect(AudioOutputDevice* device) override {
-        for (const unsigned i : {0, 1}) {
-            vInputChannels.push_back(
-                std::make_unique<AudioChannel>(i, device->MaxSamplesPerCycle()));
-        }
-        vOutputChannels.push_back(std::make_unique<AudioChannel>(0, device->MaxSamplesPerCycle()));
-    }
-    void RenderAudio(unsigned samples) override {
-        for (const auto& input : vInputChannels) input->MixTo(OutputChannel(0), samples);
-    }
-};
 
 TEST(Routing, OutputsMoveUnderASoundingNoteAndBadOnesAreRefused) {
     EngineRig rig({.outputs = 4});
@@ -112,7 +98,7 @@ TEST(FxSend, AnnouncesEveryChangeOfTheirNumber) {
 }
 
 TEST(FxSend, FeedsAMasterEffectAndReportsOneThatHasGone) {
-    SummingEffect effect;
+    TestEffect effect(2, 1, 2);  // Doubles the left side.
     EngineRig rig;
     EffectChain* chain = rig.device.AddMasterEffectChain();
     chain->AppendEffect(&effect);
