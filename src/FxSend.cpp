@@ -6,14 +6,13 @@
 #include "common/Exception.h"
 #include "common/Ids.h"
 #include "common/global_private.h"
+#include "common/midi.h"
 #include "drivers/audio/AudioOutputDevice.h"
 #include "effects/EffectChain.h"
 #include "engines/EngineChannel.h"
 
 namespace Varnox {
 namespace {
-
-constexpr uint8_t kMaxMidiValue = 127;
 
 bool IsIndexBelow(int index, size_t count) {
     return index >= 0 && static_cast<size_t>(index) < count;
@@ -42,11 +41,15 @@ void FxSend::SetName(String newName) {
     name = std::move(newName);
 }
 
-void FxSend::SetMidiController(uint8_t controller) {
+uint8_t FxSend::CheckedController(unsigned controller) {
     if (controller > kMaxMidiValue) {
         throw Exception("Invalid MIDI controller " + ToString(controller));
     }
-    midiController = controller;
+    return static_cast<uint8_t>(controller);
+}
+
+void FxSend::SetMidiController(uint8_t controller) {
+    midiController = CheckedController(controller);
 }
 
 void FxSend::SetLevel(float newLevel) {

@@ -27,6 +27,10 @@ public:
     String Name() const { return name; }
     void SetName(String newName);
 
+    /// Throws above 127. For a caller that has a wider number: narrowed first, 300 would pass
+    /// as 44.
+    static uint8_t CheckedController(unsigned controller);
+
     uint8_t MidiController() const { return midiController; }
     void SetMidiController(uint8_t controller);
 

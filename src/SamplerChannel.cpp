@@ -103,7 +103,7 @@ void SamplerChannel::JoinAudioDevice(AudioOutputDevice* device) {
 void SamplerChannel::SetMidiInput(MidiInputDevice* device, int port, midi_chan_t channel) {
     if (!device) throw Exception("No MIDI input device assigned.");
     MidiInputPort* const newPort = device->GetPort(port);
-    if (channel > midi_chan_all) throw MidiInputException("MIDI channel index out of bounds");
+    MidiInputPort::CheckMidiChannel(channel);
 
     if (engineChannel) {
         wantedMidi.port = GetMidiInputPort();  // Still reported if the channel ends up on no port.

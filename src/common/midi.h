@@ -4,6 +4,10 @@
 
 namespace Varnox {
 
+inline constexpr int kMidiKeyCount = 128;
+/// Of a data byte: a key, a velocity, a controller or its value.
+inline constexpr uint8_t kMaxMidiValue = 127;
+
 /// What an engine channel listens to on its port: one MIDI channel, 0 to 15, or all of them.
 enum midi_chan_t : unsigned { midi_chan_all = 16 };
 

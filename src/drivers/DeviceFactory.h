@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/CommaList.h"
 #include "drivers/DriverRegistry.h"
-#include "drivers/ParameterText.h"
 
 namespace Varnox {
 
@@ -65,7 +65,7 @@ public:
 
     /// In ascending byte order.
     static std::vector<String> AvailableDrivers() { return Factory::Registry().Names(); }
-    static String AvailableDriversAsString() { return JoinWithCommas(AvailableDrivers()); }
+    static String AvailableDriversAsString() { return CommaList(AvailableDrivers()); }
 
     static String GetDriverDescription(const String& driver) {
         return Factory::Registry().Find(driver)->Description();

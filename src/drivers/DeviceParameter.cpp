@@ -1,14 +1,13 @@
 #include "drivers/DeviceParameter.h"
 
-#include "drivers/ParameterText.h"
+#include "common/CommaList.h"
 
 namespace Varnox {
 
 optional<String> DeviceCreationParameter::Depends() const {
-    std::vector<String> names;
-    for (const auto& [name, prototype] : DependsAsParameters()) names.push_back(name);
-    if (names.empty()) return {};
-    return JoinWithCommas(names);
+    const auto dependencies = DependsAsParameters();
+    if (dependencies.empty()) return {};
+    return NameList(dependencies);
 }
 
 }  // namespace Varnox

@@ -78,16 +78,6 @@ std::vector<String> __parse_strings(String text) {
         "by commas");
 }
 
-String JoinWithCommas(const std::vector<String>& items) {
-    String text;
-    const char* separator = "";
-    for (const String& item : items) {
-        text += separator + item;
-        separator = ",";
-    }
-    return text;
-}
-
 String RenderValue(bool value) {
     return value ? "true" : "false";
 }
@@ -101,7 +91,7 @@ String RenderValue(float value) {
 }
 
 String RenderValue(const String& value) {
-    return "'" + value + "'";
+    return Quoted(value);
 }
 
 }  // namespace Varnox

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/CommaList.h"
 #include "common/global.h"
 #include "common/optional.h"
 
@@ -55,8 +56,6 @@ struct ParameterType<std::vector<String>> {
     static constexpr auto Parse = __parse_strings;
 };
 
-String JoinWithCommas(const std::vector<String>& items);
-
 String RenderValue(bool value);
 String RenderValue(int value);
 String RenderValue(float value);
@@ -64,9 +63,7 @@ String RenderValue(const String& value);
 
 template <class T>
 String RenderValue(const std::vector<T>& values) {
-    std::vector<String> texts;
-    for (const T& value : values) texts.push_back(RenderValue(value));
-    return JoinWithCommas(texts);
+    return CommaList(values, [](const T& value) { return RenderValue(value); });
 }
 
 template <class T>

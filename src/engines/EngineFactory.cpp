@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "common/CommaList.h"
 #include "common/Immortal.h"
-#include "common/QuotedList.h"
 #include "engines/EngineType.h"
 
 namespace Varnox {
@@ -47,7 +47,7 @@ std::vector<String> EngineFactory::AvailableEngineTypes() {
 }
 
 String EngineFactory::AvailableEngineTypesAsString() {
-    return QuotedList(AvailableEngineTypes());
+    return CommaList(AvailableEngineTypes(), Quoted);
 }
 
 }  // namespace Varnox

@@ -18,14 +18,12 @@ namespace Varnox {
 
 namespace {
 
-constexpr uint8_t kMidiKeys = 128;
-
 /// One notification for each key that has moved since the last look, led by `source`.
 template <class... Source>
 void ReportNotes(Notifier& notifier, VirtualMidiDevice& monitor, VXCPEvent::event_t type,
                  Source... source) {
     if (!monitor.NotesChanged()) return;
-    for (uint8_t key = 0; key < kMidiKeys; ++key) {
+    for (uint8_t key = 0; key < kMidiKeyCount; ++key) {
         if (!monitor.NoteChanged(key)) continue;
         if (monitor.NoteIsActive(key)) {
             notifier.SendVXCPNotify(type, source..., "NOTE_ON", key, monitor.NoteOnVelocity(key));
@@ -62,8 +60,8 @@ void EventHandler::AddListeners() {
     MidiInstrumentMapper::AddMidiInstrumentMapInfoListener(this);
     sampler.SetStatisticsSubscribedCallback([this] {
         return notifier.EventSubscribers({VXCPEvent::VOICE_COUNT, VXCPEvent::STREAM_COUNT,
-                                          VXCPEvent::BUFFER_FILL, VXCPEvent::TOTAL_VOICE_COUNT}) >
-               0;
+                                          VXCPEvent::BUFFER_FILL, VXCPEvent::TOTAL_STREAM_COUNT,
+                                          VXCPEvent::TOTAL_VOICE_COUNT}) > 0;
     });
 }
 

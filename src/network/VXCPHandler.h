@@ -6,6 +6,7 @@
 #include "drivers/midi/MidiInstrumentMapper.h"
 #include "network/VXCPEvent.h"
 #include "network/VXCPResultSet.h"
+#include "network/commands/Database.h"
 
 namespace Varnox {
 
@@ -27,7 +28,7 @@ enum fill_response_t { fill_response_bytes, fill_response_percentage };
 ///
 /// An operation that returns nothing is answered "OK". One that fails throws, and `RunLine` turns
 /// that into the error answer.
-class VXCPHandler {
+class VXCPHandler : public DatabaseCommands {
 public:
     using Answer = VXCPResultSet;
     using KeyValues = std::map<String, String>;

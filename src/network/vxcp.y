@@ -55,7 +55,8 @@ static String Unexpected(yysymbol_kind_t found, std::span<const yysymbol_kind_t>
 %type <stringValue> audio_output_type_name midi_input_type_name engine_name filename map_name
                     entry_name fx_send_name param_val_list param_val digits stringval
                     stringval_escaped text text_escaped_base text_escaped string string_escaped
-%type <keyValMap> key_val_list
+                    db_path scan_mode query_val
+%type <keyValMap> key_val_list query_val_list
 %type <pathValue> path path_base path_body
 
 %%
@@ -121,23 +122,23 @@ add_instruction
     : CHANNEL
         { answer = handler.AddChannel(); }
     | DB_INSTRUMENT_DIRECTORY SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstrumentDirectory($3); }
     | DB_INSTRUMENTS SP NON_MODAL SP scan_mode SP db_path SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($5, $7, $9, true, false); }
     | DB_INSTRUMENTS SP NON_MODAL SP scan_mode SP FILE_AS_DIR SP db_path SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($5, $9, $11, true, true); }
     | DB_INSTRUMENTS SP scan_mode SP db_path SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($3, $5, $7, false, false); }
     | DB_INSTRUMENTS SP scan_mode SP FILE_AS_DIR SP db_path SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($3, $7, $9, false, true); }
     | DB_INSTRUMENTS SP NON_MODAL SP db_path SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($5, $7, VXCPHandler::kAllInstruments, true); }
     | DB_INSTRUMENTS SP NON_MODAL SP db_path SP filename SP instrument_index
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($5, $7, $9, true); }
     | DB_INSTRUMENTS SP db_path SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($3, $5, VXCPHandler::kAllInstruments, false); }
     | DB_INSTRUMENTS SP db_path SP filename SP instrument_index
-        { answer = NoDatabase(); }
+        { answer = handler.AddDbInstruments($3, $5, $7, false); }
     | MIDI_INSTRUMENT_MAP
         { answer = handler.AddMidiInstrumentMap(""); }
     | MIDI_INSTRUMENT_MAP SP map_name
@@ -196,11 +197,11 @@ remove_instruction
     | MIDI_INSTRUMENT_MAP SP ALL
         { handler.RemoveAllMidiInstrumentMaps(); }
     | DB_INSTRUMENT_DIRECTORY SP FORCE SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.RemoveDbInstrumentDirectory($5, true); }
     | DB_INSTRUMENT_DIRECTORY SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.RemoveDbInstrumentDirectory($3, false); }
     | DB_INSTRUMENT SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.RemoveDbInstrument($3); }
     ;
 
 get_instruction
@@ -273,19 +274,19 @@ get_instruction
     | FX_SEND SP INFO SP sampler_channel SP fx_send_id
         { answer = handler.GetFxSendInfo($5, $7); }
     | DB_INSTRUMENT_DIRECTORIES SP RECURSIVE SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentDirectoryCount($5, true); }
     | DB_INSTRUMENT_DIRECTORIES SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentDirectoryCount($3, false); }
     | DB_INSTRUMENT_DIRECTORY SP INFO SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentDirectoryInfo($5); }
     | DB_INSTRUMENTS SP RECURSIVE SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentCount($5, true); }
     | DB_INSTRUMENTS SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentCount($3, false); }
     | DB_INSTRUMENT SP INFO SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentInfo($5); }
     | DB_INSTRUMENTS_JOB SP INFO SP number
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentsJobInfo($5); }
     | VOLUME
         { answer = handler.GetGlobalVolume(); }
     | VOICES
@@ -322,15 +323,15 @@ set_instruction
     | FX_SEND SP LEVEL SP sampler_channel SP fx_send_id SP volume_value
         { handler.SetFxSendLevel($5, $7, $9); }
     | DB_INSTRUMENT_DIRECTORY SP NAME SP db_path SP stringval_escaped
-        { answer = NoDatabase(); }
+        { answer = handler.SetDbInstrumentDirectoryName($5, $7); }
     | DB_INSTRUMENT_DIRECTORY SP DESCRIPTION SP db_path SP stringval_escaped
-        { answer = NoDatabase(); }
+        { answer = handler.SetDbInstrumentDirectoryDescription($5, $7); }
     | DB_INSTRUMENT SP NAME SP db_path SP stringval_escaped
-        { answer = NoDatabase(); }
+        { answer = handler.SetDbInstrumentName($5, $7); }
     | DB_INSTRUMENT SP DESCRIPTION SP db_path SP stringval_escaped
-        { answer = NoDatabase(); }
+        { answer = handler.SetDbInstrumentDescription($5, $7); }
     | DB_INSTRUMENT SP FILE_PATH SP filename SP filename
-        { answer = NoDatabase(); }
+        { answer = handler.SetDbInstrumentFilePath($5, $7); }
     | ECHO SP boolean
         { handler.SetEcho(line.client, $3); }
     | VOLUME SP volume_value
@@ -370,29 +371,29 @@ clear_instruction
 
 find_instruction
     : DB_INSTRUMENTS SP NON_RECURSIVE SP db_path SP query_val_list
-        { answer = NoDatabase(); }
+        { answer = handler.FindDbInstruments($5, $7, false); }
     | DB_INSTRUMENTS SP db_path SP query_val_list
-        { answer = NoDatabase(); }
+        { answer = handler.FindDbInstruments($3, $5, true); }
     | DB_INSTRUMENT_DIRECTORIES SP NON_RECURSIVE SP db_path SP query_val_list
-        { answer = NoDatabase(); }
+        { answer = handler.FindDbInstrumentDirectories($5, $7, false); }
     | DB_INSTRUMENT_DIRECTORIES SP db_path SP query_val_list
-        { answer = NoDatabase(); }
+        { answer = handler.FindDbInstrumentDirectories($3, $5, true); }
     | LOST SP DB_INSTRUMENT_FILES
-        { answer = NoDatabase(); }
+        { answer = handler.FindLostDbInstrumentFiles(); }
     ;
 
 move_instruction
     : DB_INSTRUMENT_DIRECTORY SP db_path SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.MoveDbInstrumentDirectory($3, $5); }
     | DB_INSTRUMENT SP db_path SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.MoveDbInstrument($3, $5); }
     ;
 
 copy_instruction
     : DB_INSTRUMENT_DIRECTORY SP db_path SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.CopyDbInstrumentDirectory($3, $5); }
     | DB_INSTRUMENT SP db_path SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.CopyDbInstrument($3, $5); }
     ;
 
 destroy_instruction
@@ -448,7 +449,7 @@ edit_instruction
 
 format_instruction
     : INSTRUMENTS_DB
-        { answer = NoDatabase(); }
+        { answer = handler.FormatInstrumentsDb(); }
     ;
 
 modal_arg
@@ -488,13 +489,13 @@ list_instruction
     | FX_SENDS SP sampler_channel
         { answer = handler.ListFxSends($3); }
     | DB_INSTRUMENT_DIRECTORIES SP RECURSIVE SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentDirectories($5, true); }
     | DB_INSTRUMENT_DIRECTORIES SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstrumentDirectories($3, false); }
     | DB_INSTRUMENTS SP RECURSIVE SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstruments($5, true); }
     | DB_INSTRUMENTS SP db_path
-        { answer = NoDatabase(); }
+        { answer = handler.GetDbInstruments($3, false); }
     | FILE SP INSTRUMENTS SP filename
         { answer = handler.ListFileInstruments($5); }
     ;
@@ -549,7 +550,7 @@ fx_send_id: number;
 engine_name: string;
 
 filename: path { $$ = $1.toPosix(); };
-db_path: path;
+db_path: path { $$ = $1.toDbPath(); };
 map_name: stringval_escaped;
 entry_name: stringval_escaped;
 fx_send_name: stringval_escaped;
@@ -567,8 +568,8 @@ param_val
     ;
 
 query_val_list
-    : string '=' query_val
-    | query_val_list SP string '=' query_val
+    : string '=' query_val                    { $$ = {{$1, $3}}; }
+    | query_val_list SP string '=' query_val  { $$ = std::move($1); $$[$3] = $5; }
     ;
 
 query_val
@@ -576,7 +577,9 @@ query_val
     ;
 
 scan_mode
-    : RECURSIVE | NON_RECURSIVE | FLAT
+    : RECURSIVE      { $$ = "RECURSIVE"; }
+    | NON_RECURSIVE  { $$ = "NON_RECURSIVE"; }
+    | FLAT           { $$ = "FLAT"; }
     ;
 
 boolean

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/CommaList.h"
 #include "common/Path.h"
 #include "common/global_private.h"
 #include "common/midi.h"
@@ -70,12 +71,5 @@ constexpr char octalsToNumber(char d0, char d1 = '0', char d2 = '0') {
 int ToNumber(std::string_view digits);
 
 double ToDecimal(const String& whole, const String& fraction);
-
-inline String Quoted(const String& text) {
-    return '\'' + text + '\'';
-}
-
-/// The answer to every command of the instruments database.
-VXCPResultSet NoDatabase();
 
 }  // namespace Varnox

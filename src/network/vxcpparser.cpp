@@ -43,12 +43,6 @@ double ToDecimal(const String& whole, const String& fraction) {
     return value;
 }
 
-VXCPResultSet NoDatabase() {
-    VXCPResultSet answer;
-    answer.Error("No database support. SQLITE3 was not installed when varnox was built.");
-    return answer;
-}
-
 namespace {
 
 VXCPResultSet Run(yyparse_param_t& line, VXCPHandler& handler) {

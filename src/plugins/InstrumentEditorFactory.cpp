@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <map>
 
+#include "common/CommaList.h"
 #include "common/Console.h"
 #include "common/Exception.h"
 #include "common/Immortal.h"
-#include "common/QuotedList.h"
 
 namespace Varnox {
 namespace {
@@ -129,7 +129,7 @@ std::vector<String> InstrumentEditorFactory::AvailableEditors() {
 }
 
 String InstrumentEditorFactory::AvailableEditorsAsString() {
-    return QuotedList(AvailableEditors());
+    return CommaList(AvailableEditors(), Quoted);
 }
 
 std::vector<String> InstrumentEditorFactory::MatchingEditors(const String& typeName,

@@ -154,18 +154,28 @@ TEST_F(Commands, StatisticsAreGatheredOnceSomeoneAsksForThem) {
     EXPECT_EQ(Ask("GET TOTAL_VOICE_COUNT"), "5");
     EXPECT_EQ(Ask("GET TOTAL_STREAM_COUNT"), "4");
 
-    // This one alone does not set the pass going.
-    Do({"SUBSCRIBE TOTAL_STREAM_COUNT"});
+    // A pass that ran unasked would use up the counts, which are sent only when they change.
     sampler.fireStatistics();
-    EXPECT_THAT(Notifications(), testing::IsEmpty());
 
     Do({"SUBSCRIBE VOICE_COUNT", "SUBSCRIBE STREAM_COUNT", "SUBSCRIBE BUFFER_FILL",
-        "SUBSCRIBE TOTAL_VOICE_COUNT"});
+        "SUBSCRIBE TOTAL_STREAM_COUNT", "SUBSCRIBE TOTAL_VOICE_COUNT"});
     sampler.fireStatistics();
     EXPECT_THAT(Notifications(),
                 testing::ElementsAre("NOTIFY:VOICE_COUNT:0 2", "NOTIFY:STREAM_COUNT:0 1",
                                      "NOTIFY:BUFFER_FILL:0 [1]50%", "NOTIFY:TOTAL_STREAM_COUNT:4",
                                      "NOTIFY:TOTAL_VOICE_COUNT:5"));
+}
+
+TEST_F(Commands, TotalStreamCountNeedsNoOtherSubscription) {
+    AddPlayableChannel();
+    {
+        const ControlLock lock;
+        Engine* engine = sampler.GetSamplerChannel(0)->GetEngineChannel()->GetEngine();
+        dynamic_cast<FakeEngine&>(*engine).streams = 4;
+    }
+    Do({"SUBSCRIBE TOTAL_STREAM_COUNT"});
+    sampler.fireStatistics();
+    EXPECT_THAT(Notifications(), testing::ElementsAre("NOTIFY:TOTAL_STREAM_COUNT:4"));
 }
 
 TEST_F(Commands, HostThreadMayAddAndRemoveChannelsMeanwhile) {

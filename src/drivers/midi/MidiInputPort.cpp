@@ -32,8 +32,12 @@ MidiInputPort::MidiInputPort(MidiInputDevice* device, int portNumber)
     Parameters["NAME"] = std::make_unique<ParameterName>(this);
 }
 
-void MidiInputPort::Connect(EngineChannel* engineChannel, midi_chan_t midiChannel) {
+void MidiInputPort::CheckMidiChannel(midi_chan_t midiChannel) {
     if (midiChannel > midi_chan_all) throw MidiInputException("MIDI channel index out of bounds");
+}
+
+void MidiInputPort::Connect(EngineChannel* engineChannel, midi_chan_t midiChannel) {
+    CheckMidiChannel(midiChannel);
     // This also ends the hand-shake when the engine channel calls back.
     if (IsConnected(engineChannel, midiChannel)) return;
 

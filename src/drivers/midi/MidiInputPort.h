@@ -53,8 +53,11 @@ public:
         return BorrowParameters(Parameters);
     }
 
+    /// Throws MidiInputException above midi_chan_all.
+    static void CheckMidiChannel(midi_chan_t midiChannel);
+
     /// Moves the engine channel to that MIDI channel of this port and tells it so; it may call
-    /// back. Throws MidiInputException for a channel above midi_chan_all.
+    /// back. Throws as CheckMidiChannel() does.
     void Connect(EngineChannel* engineChannel, midi_chan_t midiChannel);
     /// When this returns, no event of this port is on its way into the engine channel.
     void Disconnect(EngineChannel* engineChannel);

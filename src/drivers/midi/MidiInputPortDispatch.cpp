@@ -17,7 +17,7 @@ constexpr uint8_t kBankSelectLsb = 32;
 constexpr int kPitchBendCentre = 8192;
 
 bool IsValid(unsigned midiChannel, auto... dataBytes) {
-    return midiChannel <= midi_chan_all && (... && (dataBytes < 0x80));
+    return midiChannel <= midi_chan_all && (... && (dataBytes <= kMaxMidiValue));
 }
 
 optional<MidiInstrumentMapper::entry_t> MappedEntry(EngineChannel& channel) {

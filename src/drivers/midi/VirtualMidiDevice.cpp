@@ -4,12 +4,11 @@
 #include <atomic>
 
 #include "common/RingBuffer.h"
+#include "common/midi.h"
 
 namespace Varnox {
 namespace {
 
-constexpr int kKeyCount = 128;
-constexpr uint8_t kMaxVelocity = 127;
 constexpr int kEventSlots = 16;
 
 void DecrementIfPositive(std::atomic<int>& counter) {
@@ -24,12 +23,13 @@ struct VirtualMidiDevice::_private_data_t {
     struct Key {
         std::atomic<bool> changed = false;
         std::atomic<int> active = 0;  ///< Note-ons that still wait for their note-off.
-        std::atomic<uint8_t> noteOnVelocity = kMaxVelocity;
-        std::atomic<uint8_t> noteOffVelocity = kMaxVelocity;
+        std::atomic<uint8_t> noteOnVelocity = kMaxMidiValue;
+        std::atomic<uint8_t> noteOffVelocity = kMaxMidiValue;
     };
 
     bool Queue(const event_t& event) {
-        return event.Key < kKeyCount && event.Velocity <= kMaxVelocity && events.push(&event) == 1;
+        return event.Key < kMidiKeyCount && event.Velocity <= kMaxMidiValue &&
+               events.push(&event) == 1;
     }
 
     /// Last in a report, and the key first: whoever sees a flag finds what it announces.
@@ -39,7 +39,7 @@ struct VirtualMidiDevice::_private_data_t {
     }
 
     std::atomic<bool> notesChanged = false;
-    std::array<Key, kKeyCount> keys;
+    std::array<Key, kMidiKeyCount> keys;
     RingBuffer<event_t> events{kEventSlots};
     std::atomic_flag fetching;
 };
@@ -65,14 +65,14 @@ bool VirtualMidiDevice::GetMidiEventFromDevice(event_t& event) {
 }
 
 void VirtualMidiDevice::SendNoteOnToDevice(uint8_t key, uint8_t velocity) {
-    if (key >= kKeyCount) return;
+    if (key >= kMidiKeyCount) return;
     p->keys[key].noteOnVelocity = velocity;
     ++p->keys[key].active;
     p->MarkChanged(key);
 }
 
 void VirtualMidiDevice::SendNoteOffToDevice(uint8_t key, uint8_t velocity) {
-    if (key >= kKeyCount) return;
+    if (key >= kMidiKeyCount) return;
     p->keys[key].noteOffVelocity = velocity;
     // A key that was already down when the device was connected has no note-on to cancel.
     DecrementIfPositive(p->keys[key].active);
@@ -84,19 +84,19 @@ bool VirtualMidiDevice::NotesChanged() {
 }
 
 bool VirtualMidiDevice::NoteChanged(uint8_t key) {
-    return key < kKeyCount && p->keys[key].changed.exchange(false);
+    return key < kMidiKeyCount && p->keys[key].changed.exchange(false);
 }
 
 bool VirtualMidiDevice::NoteIsActive(uint8_t key) const {
-    return key < kKeyCount && p->keys[key].active > 0;
+    return key < kMidiKeyCount && p->keys[key].active > 0;
 }
 
 uint8_t VirtualMidiDevice::NoteOnVelocity(uint8_t key) const {
-    return key < kKeyCount ? p->keys[key].noteOnVelocity.load() : 0;
+    return key < kMidiKeyCount ? p->keys[key].noteOnVelocity.load() : 0;
 }
 
 uint8_t VirtualMidiDevice::NoteOffVelocity(uint8_t key) const {
-    return key < kKeyCount ? p->keys[key].noteOffVelocity.load() : 0;
+    return key < kMidiKeyCount ? p->keys[key].noteOffVelocity.load() : 0;
 }
 
 }  // namespace Varnox

@@ -42,8 +42,7 @@ VXCPResultSet DescribeDriver(const String& driver) {
     answer.Add("VERSION", Factory::GetDriverVersion(driver));
     if (const auto parameters = Factory::GetAvailableDriverParameters(driver);
         !parameters.empty()) {
-        answer.Add("PARAMETERS",
-                   CommaList(parameters, [](const auto& entry) { return entry.first; }));
+        answer.Add("PARAMETERS", NameList(parameters));
     }
     return answer;
 }

@@ -100,8 +100,7 @@ VXCPResultSet VXCPHandler::GetVoiceCount(unsigned channel) {
 void VXCPHandler::SendChannelMidiData(const String& type, unsigned channel, unsigned key,
                                       unsigned velocity) {
     GetEngineChannel(channel);
-    if (key > kHighestMidiValue || velocity > kHighestMidiValue)
-        throw Exception("Invalid MIDI message");
+    if (key > kMaxMidiValue || velocity > kMaxMidiValue) throw Exception("Invalid MIDI message");
     VirtualMidiDevice* monitor = eventHandler.ChannelMonitor(channel);
     if (!monitor) throw Exception("Couldn't find virtual MIDI device");
     if (!SendNote(*monitor, type, key, velocity)) {

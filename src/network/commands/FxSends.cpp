@@ -6,17 +6,6 @@
 
 namespace Varnox {
 
-namespace {
-
-/// Checked before it is narrowed, or 300 would pass as controller 44.
-uint8_t CheckedController(unsigned controller) {
-    if (controller > kHighestMidiValue)
-        throw Exception("Invalid MIDI controller " + ToString(controller));
-    return static_cast<uint8_t>(controller);
-}
-
-}  // namespace
-
 FxSend& VXCPHandler::GetFxSend(unsigned channel, unsigned id) const {
     const EngineChannel& engineChannel = GetEngineChannel(channel);
     for (unsigned i = 0; i < engineChannel.GetFxSendCount(); ++i) {
@@ -26,7 +15,8 @@ FxSend& VXCPHandler::GetFxSend(unsigned channel, unsigned id) const {
 }
 
 VXCPResultSet VXCPHandler::CreateFxSend(unsigned channel, unsigned controller, const String& name) {
-    return Answer(GetEngineChannel(channel).AddFxSend(CheckedController(controller), name)->Id());
+    return Answer(
+        GetEngineChannel(channel).AddFxSend(FxSend::CheckedController(controller), name)->Id());
 }
 
 void VXCPHandler::DestroyFxSend(unsigned channel, unsigned id) {
@@ -67,7 +57,7 @@ void VXCPHandler::SetFxSendAudioOutputChannel(unsigned channel, unsigned id, uns
 }
 
 void VXCPHandler::SetFxSendMidiController(unsigned channel, unsigned id, unsigned controller) {
-    GetFxSend(channel, id).SetMidiController(CheckedController(controller));
+    GetFxSend(channel, id).SetMidiController(FxSend::CheckedController(controller));
     notifier.SendVXCPNotify(VXCPEvent::FX_SEND_INFO, channel, id);
 }
 

@@ -44,11 +44,11 @@ std::vector<InstrumentId> InstrumentsOf(const String& file) {
 }
 
 String KeyList(std::span<const bool> bound) {
-    std::vector<size_t> keys;
+    std::vector<String> keys;
     for (size_t key = 0; key < bound.size(); ++key) {
-        if (bound[key]) keys.push_back(key);
+        if (bound[key]) keys.push_back(ToString(key));
     }
-    return CommaList(keys, [](size_t key) { return ToString(key); });
+    return CommaList(keys);
 }
 
 VXCPResultSet Describe(const InstrumentManager::instrument_info_t& info, const String& engineType) {

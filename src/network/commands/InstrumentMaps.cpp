@@ -10,14 +10,14 @@ namespace {
 using Mapper = MidiInstrumentMapper;
 
 String ListEntries(const std::vector<int>& maps) {
-    String list;
+    std::vector<String> items;
     for (const int map : maps) {
         for (const auto& [key, entry] : Mapper::Entries(map)) {
-            list += list.empty() ? "{" : ",{";
-            list += ToString(map) + ',' + ToString(key.Bank()) + ',' + ToString(key.program) + '}';
+            items.push_back('{' + ToString(map) + ',' + ToString(key.Bank()) + ',' +
+                            ToString(key.program) + '}');
         }
     }
-    return list;
+    return CommaList(items);
 }
 
 /// Known only while the instrument is loaded.

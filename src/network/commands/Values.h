@@ -4,15 +4,14 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
+#include <vector>
 
+#include "common/CommaList.h"
 #include "common/Path.h"
 #include "common/global_private.h"
 #include "network/VXCPResultSet.h"
 
 namespace Varnox {
-
-inline constexpr unsigned kHighestMidiValue = 127;
 
 /// A volume or a level. An infinite one would fill the output with NaNs.
 inline float CheckedGain(double value) {
@@ -37,23 +36,12 @@ VXCPResultSet NumberAnswer(Number number) {
     return VXCPResultSet(ToString(number));
 }
 
-/// What `textOf` gives for each item, joined by commas.
-template <class Range, class TextOf>
-String CommaList(const Range& items, TextOf textOf) {
-    String list;
-    const char* separator = "";
-    for (const auto& item : items) {
-        list.append(std::exchange(separator, ",")).append(textOf(item));
-    }
-    return list;
-}
-
 /// The numbers that `numberAt` gives for 0 up to `count`, joined by commas.
 template <class NumberAt>
 String NumberList(size_t count, NumberAt numberAt) {
-    String list;
-    for (size_t i = 0; i < count; ++i) list.append(i > 0 ? "," : "").append(ToString(numberAt(i)));
-    return list;
+    std::vector<String> numbers;
+    for (size_t i = 0; i < count; ++i) numbers.push_back(ToString(numberAt(i)));
+    return CommaList(numbers);
 }
 
 /// The answer that lists the keys of a map of channels or devices.
