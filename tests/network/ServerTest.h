@@ -17,6 +17,11 @@ namespace Varnox::test {
 class ServerTest : public testing::Test {
 protected:
     ServerTest() { Start(0); }
+    ~ServerTest() override {
+        GLOBAL_VOLUME = volumeBefore;
+        GLOBAL_MAX_VOICES = voicesBefore;
+        GLOBAL_MAX_STREAMS = streamsBefore;
+    }
 
     void Start(uint16_t port) {
         server.emplace(&sampler, htonl(INADDR_LOOPBACK), htons(port));
@@ -38,6 +43,11 @@ protected:
     Sampler sampler;
     std::optional<VXCPServer> server;
     std::optional<ControlClient> client;
+
+private:
+    const double volumeBefore = GLOBAL_VOLUME;
+    const int voicesBefore = GLOBAL_MAX_VOICES;
+    const int streamsBefore = GLOBAL_MAX_STREAMS;
 };
 
 }  // namespace Varnox::test

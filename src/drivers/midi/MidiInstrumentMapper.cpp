@@ -87,6 +87,13 @@ void Notify(void (Listener::*operation)(Numbers...), Numbers... numbers) {
     Listeners<Listener>().Notify(operation, numbers...);
 }
 
+MidiInstrumentMapper::mode_t LoadModeOf(Engine& engine, const entry_t& entry) {
+    InstrumentManager* manager = engine.GetInstrumentManager();
+    if (!manager) return MidiInstrumentMapper::ON_DEMAND;
+    return static_cast<MidiInstrumentMapper::mode_t>(
+        manager->GetMode({entry.InstrumentFile, entry.InstrumentIndex}));
+}
+
 void ApplyLoadMode(Engine& engine, const entry_t& entry, bool inBackground) {
     InstrumentManager* manager = engine.GetInstrumentManager();
     if (!manager) {
@@ -238,10 +245,13 @@ int MidiInstrumentMapper::GetInstrumentCount() {
 }
 
 std::map<midi_prog_index_t, entry_t> MidiInstrumentMapper::Entries(int map) {
+    // One for each type, not for each entry: an engine comes with all its voices.
+    std::map<String, TemporaryEngine> engines;
     std::map<midi_prog_index_t, entry_t> usable;
     for (auto& [index, entry] : WithMaps([&](MapTable& maps) { return maps.At(map).entries; })) {
         try {
-            SetLoadMode(&entry);
+            const auto engine = engines.try_emplace(entry.EngineName, entry.EngineName).first;
+            entry.LoadMode = LoadModeOf(*engine->second, entry);
             usable.emplace(index, std::move(entry));
         } catch (const Exception&) {
             RemoveEntry(map, index);
@@ -270,12 +280,7 @@ optional<entry_t> MidiInstrumentMapper::GetEntry(int map, midi_prog_index_t inde
 }
 
 void MidiInstrumentMapper::SetLoadMode(entry_t* entry) {
-    const TemporaryEngine engine(entry->EngineName);
-    entry->LoadMode = ON_DEMAND;
-    if (InstrumentManager* manager = engine->GetInstrumentManager()) {
-        entry->LoadMode =
-            static_cast<mode_t>(manager->GetMode({entry->InstrumentFile, entry->InstrumentIndex}));
-    }
+    entry->LoadMode = LoadModeOf(*TemporaryEngine(entry->EngineName), *entry);
 }
 
 void MidiInstrumentMapper::AddMidiInstrumentCountListener(MidiInstrumentCountListener* listener) {

@@ -21,6 +21,8 @@ using Mapper = MidiInstrumentMapper;
 /// An engine type whose manager a test can replace, or take away.
 struct OddEngine : FakeEngine {
     static inline InstrumentManager* manager = nullptr;
+    static inline int made = 0;
+    OddEngine() { ++made; }
     String EngineName() const override { return "ODD"; }
     InstrumentManager* GetInstrumentManager() override { return manager; }
 };
@@ -223,6 +225,14 @@ TEST_F(MidiInstrumentMapperTest, ListingDropsEntriesThatNoLongerWork) {
     EXPECT_EQ(Mapper::Entries(0).size(), 1u);
     EXPECT_EQ(heard.Take(), Lines{"entries 0 1"});
     EXPECT_FALSE(Mapper::GetEntry(0, {0, 0, 0}));
+}
+
+TEST_F(MidiInstrumentMapperTest, ListingMakesOneEngineForAllEntriesOfAType) {
+    AddMaps(1);
+    for (uint8_t program : {0, 1, 2}) Mapper::AddOrReplaceEntry(0, {0, 0, program}, {"ODD", "a"});
+    OddEngine::made = 0;
+    EXPECT_EQ(Mapper::Entries(0).size(), 3u);
+    EXPECT_EQ(OddEngine::made, 1);
 }
 
 TEST_F(MidiInstrumentMapperTest, ProgramChangeLookupDoesNotWaitForABusyManager) {
