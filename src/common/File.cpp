@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/Exception.h"
+#include "common/Immortal.h"
 #include "common/Mutex.h"
 
 namespace Varnox {
@@ -29,7 +30,7 @@ struct Walks {
 };
 
 Walks& WalksInProgress() {
-    static auto* walks = new Walks;  // never destroyed: a walk may outlast the static objects
+    static Immortal<Walks> walks;
     return *walks;
 }
 

@@ -11,6 +11,7 @@
 #include "host/Unit.h"
 #include "support/ControlClient.h"
 #include "support/GigBuilder.h"
+#include "support/OpenFiles.h"
 #include "support/TempDirectory.h"
 #include "support/WaitUntil.h"
 
@@ -308,11 +309,7 @@ TEST_F(StreamingAudioUnitTest, ClosingDropsTheQueuedLoadsAndClosesTheFiles) {
     }
     unit.reset();
 
-    for (const auto& descriptor : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code closed;
-        EXPECT_THAT(std::filesystem::read_symlink(descriptor, closed).string(),
-                    testing::Not(testing::StartsWith(directory.Path())));
-    }
+    EXPECT_EQ(OpenFiles(directory.Path()), 0);
 }
 
 TEST_F(StreamingAudioUnitTest, TheProcessCanEndWithAnInstanceOpen) {
