@@ -83,10 +83,11 @@ Track Compose() {
     int tick = 0;
     for (const Bar& bar : kBars) {
         track.Tempo(tick, bar.beatsPerMinute);
-        track.Pedal(tick, kTicksPerBar);
+        // Down only once the last chord has been damped, or it would catch that again.
+        track.Pedal(tick + 1, kTicksPerBar - 1);
         track.Note(tick, kTicksPerBar, bar.melody, bar.velocity + kMelodyAccent);
         for (const int voice : kFigure)
-            track.Note(tick++, 1, bar.chord[voice], bar.velocity - 3 * voice);
+            track.Note(tick++, voice == 0 ? 2 : 1, bar.chord[voice], bar.velocity - 3 * voice);
     }
     track.Tempo(tick, kLastBar.beatsPerMinute);
     for (const int key : kLastBar.chord)

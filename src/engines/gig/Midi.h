@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
+#include "common/midi.h"
+
 /// The numbers of MIDI that the engine gives a meaning to.
 namespace Varnox::gig::midi {
 
-constexpr int kKeyCount = 128;
+constexpr int kKeyCount = kMidiKeyCount;
 constexpr int kPitchClassCount = 12;
 
 /// The largest value of a data byte, and the middle of its range.
-constexpr std::uint8_t kMaxValue = 127;
+constexpr std::uint8_t kMaxValue = kMaxMidiValue;
 constexpr std::uint8_t kCentre = 64;
 
 constexpr int InvertIf(bool invert, int value) {
