@@ -58,6 +58,7 @@ void Region::LoadDimensionData() {
         if (cells == 0)
             DimensionRegions[0] = std::make_unique<DimensionRegion>(this, AddCellList());
         DimensionRegionCount = std::max(DimensionRegionCount, 1u);
+        linkFollowsFirstCell = DimensionRegions[0]->SampleRef != nullptr;
     });
     dimensionDataLoaded = true;
 }
@@ -150,7 +151,9 @@ void Region::UpdateChunks() {
     if (GetFile()->GetSamples().empty()) {
         throw Exception("Could not update gig::Region, there are no samples");
     }
-    SetSample(DimensionRegions[0]->SampleRef);
+    Sample* const first = DimensionRegions[0]->SampleRef;
+    if (first || linkFollowsFirstCell) SetSample(first);
+    linkFollowsFirstCell = first != nullptr;
     DLS::Region::UpdateChunks();
     for (DimensionRegion* cell : AllDimensionRegions()) cell->UpdateChunks();
     WriteLinks();

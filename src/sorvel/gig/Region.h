@@ -90,6 +90,8 @@ private:
     void CountLayers();
 
     bool dimensionDataLoaded = false;
+    /// Not while cell 0 has no sample, as in a plain DLS region: a save would lose the only link.
+    bool linkFollowsFirstCell = false;
 };
 
 }  // namespace gig

@@ -1,0 +1,209 @@
+#include "GigFixture.h"
+
+namespace Varnox::test {
+namespace {
+
+using testing::ElementsAre;
+
+struct GigRegion : GigFixture {
+    /// Cell i has the unity note i, which tells where it came from, and plays wave i % 4.
+    gig::Region& LoadGrid(const std::vector<Slot>& slots, int cellCount, int version = 3,
+                          const Bytes& inEachCell = Bytes()) {
+        std::vector<Bytes> cells;
+        std::vector<uint32_t> cues;
+        for (int i = 0; i < cellCount; ++i) {
+            cells.push_back(UnityNote(i).Raw(inEachCell));
+            cues.push_back(i % 4);
+        }
+        return LoadRegion(Links(slots, cues, version).Raw(Cells(cells)), version);
+    }
+
+    static int CellFor(const gig::Region& region, std::array<uint32_t, 8> values) {
+        return region.GetDimensionRegionByValue(values.data())->UnityNote;
+    }
+
+    static std::vector<int> Origins(const gig::Region& region) {
+        std::vector<int> origins;
+        for (const auto* cell : region.AllDimensionRegions()) origins.push_back(cell->UnityNote);
+        return origins;
+    }
+
+    static void Add(gig::Region& region, gig::dimension_t kind, uint8_t bits, uint8_t zones) {
+        const gig::dimension_def_t def{.dimension = kind, .bits = bits, .zones = zones};
+        region.AddDimension(&def);
+    }
+
+    static Bytes Keys(int low, int high) {
+        return Bytes().Chunk("rgnh", Bytes().U16(low, high, 0, 127, 1, 0));
+    }
+
+    gig::Instrument& LoadInstrument(const Bytes& chunks) {
+        return Load({3, Waves(1), {chunks}}).Instrument();
+    }
+};
+
+TEST_F(GigRegion, ValuesFindTheirCellAndItsSampleInBothVersions) {
+    const Bytes noLimits = Bytes().Chunk("3ewa", Bytes().Zeros(140));
+    for (const int version : {2, 3}) {
+        // Velocity in two bits, three zones of the wheel in two more, and a layer on top.
+        const gig::Region& region =
+            LoadGrid({{0x82, 2, 0}, {0x01, 2, 3}, {0x81, 1, 2}}, 32, version, noLimits);
+        EXPECT_EQ(region.Dimensions, 3u);
+        EXPECT_EQ(region.Layers, 2u);
+        EXPECT_EQ(CellFor(region, {31, 41, 0}), 0);
+        EXPECT_EQ(CellFor(region, {32, 42, 0}), 1 + 4);
+        EXPECT_EQ(CellFor(region, {127, 127, 1}), 3 + 8 + 16) << "127 / 42 is past the last zone";
+        EXPECT_EQ(CellFor(region, {999, 999, 3}), 3 + 8 + 16);
+
+        const uint8_t zones[8] = {2, 1, 1};
+        EXPECT_EQ(region.GetDimensionRegionByBit(zones)->UnityNote, 2 + 4 + 16);
+        EXPECT_EQ(region.GetDimensionRegionByBit(zones)->SampleRef, &opened->Sample(2));
+    }
+}
+
+TEST_F(GigRegion, UpperLimitsSplitAControllerAndEachGroupOfVelocities) {
+    gig::Region& region = LoadGrid({{0x82, 2, 3}, {0x01, 1, 2}}, 8);
+    const uint8_t velocityLimits[8] = {20, 60, 100, 0, 90, 91, 127, 0};
+    for (int i = 0; i < 8; ++i) {
+        region.DimensionRegions[i]->DimensionUpperLimits[0] = velocityLimits[i];
+        region.DimensionRegions[i]->DimensionUpperLimits[1] = i < 4 ? 10 : 100;
+    }
+    const gig::Region& saved = SaveAndReload().Region();
+
+    const std::array<uint32_t, 3> cases[] = {{20, 10, 0}, {21, 10, 1}, {100, 0, 2}, {127, 0, 2},
+                                             {90, 11, 4}, {91, 11, 5}, {92, 127, 6}};
+    for (const auto& [velocity, wheel, cell] : cases)
+        EXPECT_EQ(CellFor(saved, {velocity, wheel}), cell) << velocity << ' ' << wheel;
+}
+
+TEST_F(GigRegion, ClaimsBeyondWhatTheFileHoldsEndOnSomethingThatExists) {
+    Bytes links = Links({{0x81, 3, 200}}, {0, 99, kNoCue, 0, 0, 0, 0, 0});
+    const gig::Region& region = LoadRegion(links.Raw(Cells({UnityNote(7), UnityNote(8), Bytes()})));
+    EXPECT_EQ(region.DimensionRegionCount, 3u);
+    EXPECT_EQ(region.Layers, 8u);
+    EXPECT_EQ(CellFor(region, {5}), 7);
+    EXPECT_EQ(region.DimensionRegions[1]->SampleRef, nullptr);
+    EXPECT_EQ(region.DimensionRegions[2]->SampleRef, nullptr);
+}
+
+TEST_F(GigRegion, ImpossibleGridsFailTheLoadAndThenTheSave) {
+    EXPECT_EQ(GigError([&] { LoadRegion(Cells({})); }), "No dimension region found.");
+    EXPECT_EQ(GigError([&] { LoadGrid({}, 257); }), "Invalid dimension definitions.");
+    EXPECT_EQ(GigError([&] {
+                  LoadGrid({{0x81, 5, 0}, {0x82, 4, 0}}, 1);
+              }),
+              "Invalid dimension definitions.");
+    EXPECT_EQ(ErrorOf<DLS::Exception>([&] { opened->file.Save(); }),
+              "Cannot save a file that could not be loaded completely");
+}
+
+TEST_F(GigRegion, AddedDimensionsSplitTheCellsAndAreWrittenInIndexOrder) {
+    gig::Region& region = LoadGrid({{0x81, 1, 2}}, 2, 2);
+    Add(region, gig::dimension_velocity, 1, 2);
+    Add(region, gig::dimension_samplechannel, 1, 2);  // always takes the lowest bits
+    EXPECT_EQ(region.DimensionRegions[3]->DimensionUpperLimits[2], 63);
+    EXPECT_EQ(region.DimensionRegions[4]->DimensionUpperLimits[2], 127);
+
+    const gig::Region& saved = SaveAndReload().Region();
+    EXPECT_THAT(Origins(saved), ElementsAre(0, 0, 1, 1, 0, 0, 1, 1));
+
+    Bytes links = Bytes().U32(8);
+    links.U8(0x80, 1, 0, 0b001, 2, 0, 0, 0).U8(0x81, 1, 1, 0b010, 2, 0, 0, 0);
+    links.U8(0x82, 1, 2, 0b100, 2, 0, 0, 0).PadTo(44).U32(0, 0, 1, 1, 0, 0, 1, 1);
+    for (int i = 8; i < 32; ++i) links.U32(kNoCue);
+    EXPECT_EQ(RegionOnDisk("3lnk"), links.Str());
+}
+
+TEST_F(GigRegion, ADeletedDimensionLeavesItsZoneZero) {
+    gig::Region& region = LoadGrid({{0x82, 1, 2}, {0x81, 1, 2}, {0x01, 1, 2}}, 8);
+    gig::dimension_def_t copy = region.DimensionDefinitions[1];
+    EXPECT_EQ(GigError([&] { region.DeleteDimension(&copy); }), "Invalid dimension_def_t pointer");
+    region.DeleteDimension(&region.DimensionDefinitions[1]);
+    EXPECT_EQ(region.Layers, 1u);
+
+    const gig::Region& saved = SaveAndReload().Region();
+    EXPECT_THAT(Origins(saved), ElementsAre(0, 1, 4, 5));
+    EXPECT_EQ(saved.DimensionDefinitions[1].dimension, gig::dimension_modwheel);
+}
+
+TEST_F(GigRegion, ARefusedDimensionChangesNothing) {
+    const std::vector<Slot> five = {{1, 1, 2}, {2, 1, 2}, {4, 1, 2}, {5, 1, 2}, {12, 1, 2}};
+    const struct {
+        std::vector<Slot> slots;
+        uint8_t bits, zones;
+        String reason;
+    } cases[] = {
+        {five, 1, 2, "max. amount of 5 dimensions already reached"},
+        {{{1, 5, 0}}, 1, 2, "max. amount of 5 dimension bits already reached"},
+        {{{1, 4, 0}}, 2, 4, "new dimension would exceed max. amount of 5 dimension bits"},
+        {{{0x82, 1, 2}}, 1, 2, "there is already a dimension of the same type"},
+        {{}, 1, 0, "invalid number of zones"},
+        {{}, 1, 3, "invalid number of zones"},
+    };
+    for (const auto& test : cases) {
+        gig::Region& region = LoadGrid(test.slots, 1, 2);
+        EXPECT_EQ(GigError([&] { Add(region, gig::dimension_velocity, test.bits, test.zones); }),
+                  "Could not add new dimension, " + test.reason);
+        EXPECT_EQ(region.Dimensions, test.slots.size());
+        EXPECT_THAT(Origins(region), ElementsAre(0));
+    }
+}
+
+TEST_F(GigRegion, ItsOwnLinkFollowsCellZeroButIsNotLostForWantOfOne) {
+    const Bytes link = Bytes().Chunk("wlnk", Bytes().U32(0, 1, 2));
+    LoadRegion(link);
+    SaveAndReload();
+    OpenGig& savedTwice = SaveAndReload();
+    EXPECT_EQ(savedTwice.Region().GetSample(), &savedTwice.Sample(2));
+
+    LoadRegion(Bytes(link).Raw(Links({}, {2})).Raw(Cells({Bytes()})))
+        .DimensionRegions[0]
+        ->SampleRef = nullptr;
+    EXPECT_EQ(SaveAndReload().Region().GetSample(), nullptr);
+}
+
+TEST_F(GigRegion, TheKeyTableFollowsEveryEdit) {
+    gig::Instrument& instrument =
+        LoadInstrument(Regions({Keys(0, 60), Keys(60, 70), Keys(100, 999)}));
+    gig::Region* low = &opened->Region(0);
+    gig::Region* middle = &opened->Region(1);
+    gig::Region* high = &opened->Region(2);
+    const auto owners = [&] {
+        std::vector<gig::Region*> regions;
+        for (const int key : {59, 60, 71, 127, 128}) regions.push_back(instrument.GetRegion(key));
+        return regions;
+    };
+    EXPECT_THAT(owners(), ElementsAre(low, middle, nullptr, high, nullptr));
+
+    instrument.GetFirstRegion();
+    instrument.DeleteRegion(instrument.GetNextRegion());
+    EXPECT_EQ(instrument.GetNextRegion(), high);
+    high->SetKeyRange(71, 71);
+    EXPECT_THAT(owners(), ElementsAre(low, low, high, nullptr, nullptr));
+}
+
+TEST_F(GigRegion, InstrumentParametersAreWrittenAndItsRuleIsKept) {
+    Bytes body = Bytes().U16(3).U32(-70000).U16(-12, 2).U8(24 << 1 | 1, 35).PadTo(32);
+    body.U8(4, 16).PadTo(36).U8(200).PadTo(40).U8(64).PadTo(46);
+    body.U8(63, 1, 9, 60, 0, 100, 1, 0).U8(70, 0, 0, 61, 5, 0, 0, 0).PadTo(2000);
+    gig::Instrument& instrument = LoadInstrument(Bytes().List("lart", Bytes().Chunk("3ewg", body)));
+
+    EXPECT_THAT(
+        (std::vector<int>{instrument.EffectSend, instrument.Attenuation, instrument.FineTune,
+                          instrument.PitchbendRange, instrument.PianoReleaseMode,
+                          instrument.DimensionKeyRange.low, instrument.DimensionKeyRange.high}),
+        ElementsAre(3, -70000, -12, 2, 1, 24, 35));
+    const auto& rule = dynamic_cast<gig::MidiRuleCtrlTrigger&>(*instrument.GetMidiRule(0));
+    EXPECT_EQ(rule.ControllerNumber, 64);
+    EXPECT_EQ(rule.Triggers, 32) << "of the 200 that it claims";
+    EXPECT_THAT(rule.pTriggers[0], testing::FieldsAre(63, true, 9, 60, false, 100, true));
+    EXPECT_THAT(rule.pTriggers[1], testing::FieldsAre(70, false, 0, 61, true, 0, false));
+    EXPECT_EQ(instrument.GetMidiRule(1), nullptr);
+
+    instrument.EffectSend = 0x0201;
+    SaveAndReload();
+    EXPECT_EQ(OnDisk("lins/ins /lart/3ewg"), "\x01\x02" + body.Str().substr(2));
+}
+
+}  // namespace
+}  // namespace Varnox::test
