@@ -13,7 +13,7 @@ struct Pattern {
 constexpr Pattern kPatterns[] = {
     {8, "LOAD INSTRUMENT {file} 0 {channel}"},
     {8, "LOAD INSTRUMENT NON_MODAL {file} 0 {channel}"},
-    {1, "LOAD INSTRUMENT NON_MODAL {file} 1 {channel}"},
+    {4, "LOAD INSTRUMENT NON_MODAL {file} 1 {channel}"},
     {3, "ADD CHANNEL"},
     {4, "LOAD ENGINE gig {channel}"},
     {1, "LOAD ENGINE GigEngine {channel}"},
@@ -24,6 +24,8 @@ constexpr Pattern kPatterns[] = {
     {4, "SET CHANNEL AUDIO_OUTPUT_DEVICE {channel} {audio}"},
     {2, "SET CHANNEL AUDIO_OUTPUT_CHANNEL {channel} {2} {4}"},
     {4, "SET CHANNEL MIDI_INPUT {channel} {midi} 0 ALL"},
+    {1, "SET CHANNEL AUDIO_OUTPUT_TYPE {channel} COREAUDIO"},
+    {2, "SET CHANNEL MIDI_INPUT_TYPE {channel} COREMIDI"},
     {2, "SET CHANNEL MIDI_INPUT_CHANNEL {channel} {2}"},
     {1, "CREATE AUDIO_OUTPUT_DEVICE COREAUDIO"},
     {1, "CREATE AUDIO_OUTPUT_DEVICE Plugin FRAGMENTSIZE={2000}"},
@@ -35,6 +37,7 @@ constexpr Pattern kPatterns[] = {
     {1, "SET MIDI_INPUT_DEVICE_PARAMETER {midi} PORTS={3}"},
 
     {2, "SET VOICES {96}"},
+    {3, "SET VOICES {8}"},  // so that notes steal
     {2, "SET STREAMS {48}"},
     {2, "SET VOLUME 0.{99}"},
     {3, "SET CHANNEL VOLUME {channel} {2}.{99}"},
@@ -46,7 +49,7 @@ constexpr Pattern kPatterns[] = {
     {2, "ADD MIDI_INSTRUMENT_MAP"},
     {1, "REMOVE MIDI_INSTRUMENT_MAP {map}"},
     {4, "MAP MIDI_INSTRUMENT {map} 0 {4} gig {file} 0 0.8 {mode}"},
-    {4, "MAP MIDI_INSTRUMENT NON_MODAL {map} 0 {4} gig {file} 0 0.8 {mode}"},
+    {4, "MAP MIDI_INSTRUMENT NON_MODAL {map} 0 {4} gig {file} {2} 0.8 {mode}"},
     {1, "UNMAP MIDI_INSTRUMENT {map} 0 {4}"},
     {3, "SET CHANNEL MIDI_INSTRUMENT_MAP {channel} {map}"},
     {3, "SET CHANNEL MIDI_INSTRUMENT_MAP {channel} DEFAULT"},

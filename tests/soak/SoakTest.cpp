@@ -4,6 +4,7 @@
 // A client that gets no answer for half a minute throws, which ends the process: that is how a
 // deadlock shows.
 
+#include <Simulator/Control.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -43,6 +44,22 @@ int Setting(const char* name, int otherwise) {
     return text ? std::stoi(text) : otherwise;
 }
 
+void ExpectRealtime(const auto& work) {
+    Offences offences;
+    {
+        const RealtimeWatch watch;
+        work();
+        offences = watch.Seen();
+    }
+    EXPECT_EQ(offences.heapCalls, 0u);
+    EXPECT_EQ(offences.locks, 0u);
+}
+
+/// A few times faster than real time.
+void KeepPace(uint32_t frames) {
+    std::this_thread::sleep_for(std::chrono::microseconds(4 * frames));
+}
+
 /// What the process holds while the sampler is empty.
 struct Holdings {
     static long Entries(const char* directory) {
@@ -59,8 +76,14 @@ struct Holdings {
 class Soak : public testing::Test {
 protected:
     Soak() {
-        for (const char* name : {"a.gig", "b.gig"})
-            files.push_back(BusyInstrument().Write(directory.Path(name)));
+        GigBuilder gig = BusyInstrument();
+        files.push_back(gig.Write(directory.Path("one.gig")));
+        // On the same samples, so that loading it replaces caches under the other's voices.
+        gig.AddInstrument()
+            .AddRegion(0, 127)
+            .Dimension(::gig::dimension_layer, 4)
+            .Samples({0, 1, 2, 3});
+        files.push_back(gig.Write(directory.Path("two.gig")));
         files.push_back(
             WriteGig(directory.Path("long.gig"), {.frames = 700'000, .channels = 2, .bits = 24}));
         anchor.Initialize(44100, 64);
@@ -77,6 +100,8 @@ protected:
             threads.emplace_back([this, i, dice = ++seed](const std::stop_token& stop) {
                 i < kPlayers ? Host(stop, dice) : FrontEnd(stop, dice);
             });
+        threads.emplace_back(
+            [dice = ++seed](const std::stop_token& stop) { Keyboard(stop, dice); });
 
         const auto end = std::chrono::steady_clock::now() + length;
         EXPECT_TRUE(WaitUntil(
@@ -97,8 +122,10 @@ protected:
         // A load mode outlasts its map.
         control->Ask("ADD MIDI_INSTRUMENT_MAP");
         for (const std::string& file : files)
-            EXPECT_EQ(control->Ask("MAP MIDI_INSTRUMENT 0 0 0 gig '" + file + "' 0 1.0 ON_DEMAND"),
-                      "OK");
+            for (const char* index : {"0", "1"})
+                EXPECT_EQ(control->Ask("MAP MIDI_INSTRUMENT 0 0 0 gig '" + file + "' " + index +
+                                       " 1.0 ON_DEMAND"),
+                          "OK");
         EXPECT_EQ(control->Ask("RESET"), "OK");
         EXPECT_EQ(OpenFiles(directory.Path()), 0);
         EXPECT_EQ(gig::Stream::TotalStreams, 0);
@@ -126,36 +153,66 @@ private:
                 const std::string channels = client.Ask("LIST CHANNELS");
                 const std::string newest = channels.substr(channels.rfind(',') + 1);
                 if (!newest.empty()) client.Ask(words.Fill("LOAD INSTRUMENT {file} 0 " + newest));
-                for (auto left = random() % 1000; left > 0 && !stop.stop_requested(); --left)
-                    PlayBlock(unit, random, 1 + random() % maxFrames);
+                Play(unit, stop, random, maxFrames);
                 unit.Call({.what = kAudioUnitUninitializeSelect, .instance = {}});
             } while (random() % 2);
         }
     }
 
-    void PlayBlock(host::Unit& unit, std::minstd_rand& random, uint32_t frames) {
+    /// Some hosts send MIDI between their render calls, others from a thread of its own.
+    void Play(host::Unit& unit, const std::stop_token& stop, std::minstd_rand& random,
+              uint32_t maxFrames) {
+        std::jthread midiThread;
+        if (random() % 2)
+            midiThread =
+                std::jthread([&unit, maxFrames, dice = random()](const std::stop_token& done) {
+                    for (std::minstd_rand own(dice); !done.stop_requested(); KeepPace(maxFrames))
+                        SendMidi(unit, own, maxFrames);
+                });
+
+        for (auto left = random() % 1000; left > 0 && !stop.stop_requested(); --left) {
+            const uint32_t frames = 1 + random() % maxFrames;
+            if (!midiThread.joinable()) SendMidi(unit, random, frames);
+            RenderBlock(unit, frames);
+            KeepPace(frames);
+        }
+    }
+
+    static void SendMidi(host::Unit& unit, std::minstd_rand& random, uint32_t frames) {
         // The one message that may lock and allocate.
         if (random() % 200 == 0) unit.Send({kProgramChange, static_cast<uint8_t>(random() % 4)});
 
-        std::vector<float> left(frames), right(frames);
-        Offences offences;
-        {
-            const RealtimeWatch watch;
+        ExpectRealtime([&] {
             for (auto count = random() % 4; count > 0; --count) {
                 const auto [status, data1, data2] = RandomMessage(random);
                 unit.Send({status, data1, data2}, random() % frames);
             }
-            unit.Render(left, right);
-            offences = watch.Seen();
-        }
-        EXPECT_EQ(offences.heapCalls, 0u);
-        EXPECT_EQ(offences.locks, 0u);
+        });
+    }
+
+    void RenderBlock(host::Unit& unit, uint32_t frames) {
+        std::vector<float> left(frames), right(frames);
+        ExpectRealtime([&] { unit.Render(left, right); });
         const auto finite = [](float sample) { return std::isfinite(sample); };
         EXPECT_TRUE(std::ranges::all_of(left, finite) && std::ranges::all_of(right, finite));
 
         ++blocks;
         soundingBlocks += left.back() != 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(4 * frames));  // the host's pace
+    }
+
+    /// Plays into whichever CoreMIDI ports the front-ends have made.
+    static void Keyboard(const std::stop_token& stop, unsigned dice) {
+        for (std::minstd_rand random(dice); !stop.stop_requested(); KeepPace(2048)) {
+            simulator::Packets packets;
+            if (random() % 20 == 0)
+                packets.push_back({kProgramChange, static_cast<uint8_t>(random() % 4)});
+            while (packets.size() < 8) {
+                const auto message = RandomMessage(random);
+                packets.emplace_back(message.begin(), message.end());
+            }
+            const std::vector<std::string> ports = simulator::MidiDestinations();
+            if (!ports.empty()) simulator::SendMidi(ports[random() % ports.size()], packets);
+        }
     }
 
     /// Comes and goes too, and never unsubscribes.
