@@ -1,5 +1,6 @@
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include "GigFixture.h"
 
@@ -174,6 +175,66 @@ TEST_F(GigCell, AnAssignedCellOwnsItsLoopsAndKeepsItsPlace) {
     const Cell& saved = SaveAndReload().Cell();
     EXPECT_EQ(saved.UnityNote, 50);
     EXPECT_THAT(saved.SampleLoops, testing::ElementsAre(testing::FieldsAre(16, 0, 5, 6)));
+}
+
+// With all flags set at once, two that had changed places would not show.
+TEST_F(GigCell, EachFlagHasItsOwnBit) {
+    const std::tuple<size_t, int, bool Cell::*> flags[] = {
+        {45, 0, &Cell::EG1ControllerInvert},
+        {47, 0, &Cell::EG2ControllerInvert},
+        {108, 0, &Cell::PitchTrack},
+        {110, 0, &Cell::Byte110Flag},
+        {112, 5, &Cell::LFO3Sync},
+        {112, 7, &Cell::InvertAttenuationController},
+        {114, 5, &Cell::LFO2Sync},
+        {114, 7, &Cell::LFO2FlipPhase},
+        {115, 6, &Cell::LFO1Sync},
+        {115, 7, &Cell::LFO1FlipPhase},
+        {121, 0, &Cell::Byte121Flag0},
+        {121, 1, &Cell::Byte121Flag1},
+        {131, 7, &Cell::EG1Hold},
+        {132, 7, &Cell::VCFEnabled},
+        {134, 7, &Cell::VCFCutoffControllerInvert},
+        {136, 7, &Cell::VCFResonanceDynamic},
+        {137, 7, &Cell::VCFKeyboardTracking},
+    };
+    const String blank = Bytes().U32(148).PadTo(148).Str();
+    for (const auto& [offset, bit, flag] : flags) {
+        Cell& cell = LoadCell(blank);
+        cell.*flag = !(cell.*flag);
+        const gig::Parameters edited = cell;
+
+        String expected = blank;
+        expected[offset] = static_cast<char>(1 << bit);
+        EXPECT_EQ(SavedParameters(), expected) << offset << '.' << bit;
+        EXPECT_TRUE(edited == opened->Cell()) << offset << '.' << bit;
+    }
+}
+
+TEST_F(GigCell, OddLeverageCodesStandForControllers) {
+    uint8_t code = 1;
+    for (const uint32_t number :
+         {64, 1, 2, 4, 67, 5, 12, 13, 16, 17, 18, 19, 65, 66, 80, 81, 82, 83, 91, 92, 93, 94, 95}) {
+        EXPECT_THAT(LoadCellWith({{113, code}}).AttenuationController,
+                    testing::FieldsAre(gig::leverage_ctrl_t::type_controlchange, number));
+        EXPECT_EQ(SavedParameters()[113], code);
+        code += 2;
+    }
+}
+
+TEST_F(GigCell, SharedTablesLastWhileFilesComeAndGoOnOtherThreads) {
+    LoadCellWith({{96, 5}, {98, 0}});
+    opened.reset();
+    const auto openAndClose = [&] {
+        for (int i = 0; i < 50; ++i) {
+            OpenGig own(path);
+            const Cell copy(nullptr, own.Cell());
+            own.Instrument().DeleteRegion(&own.Region());
+            ASSERT_DOUBLE_EQ(copy.GetVelocityAttenuation(64), 64 / 127.0);
+        }
+    };
+    const std::jthread other(openAndClose);
+    openAndClose();
 }
 
 }  // namespace

@@ -178,5 +178,40 @@ TEST_F(GigFile, ProgressRisesThroughTheCallersRangeWhateverTheCountsClaim) {
     for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i], reports[i - 1] - 1e-6f);
 }
 
+TEST_F(GigFile, AChecksumGoesWhenItNoLongerHolds) {
+    const Bytes checksums = Bytes().Chunk("3crc", Bytes().U32(1, 0xA, 1, 0xB, 1, 0xC));
+    gig::File& file = Load({3, Waves(3), {}, checksums}).file;
+    opened->Sample(0).Resize(5);
+    file.Save();
+    int16_t frame = 0;
+    opened->Sample(2).SetPos(1);
+    opened->Sample(2).Write(&frame, 1);
+    EXPECT_EQ(OnDisk("3crc"), Bytes().U32(0, 0, 1, 0xB, 0, 0).Str());
+
+    while (gig::Sample* sample = file.GetFirstSample()) file.DeleteSample(sample);
+    file.Save();
+    EXPECT_EQ(OnDisk("3crc"), String(8, 0));
+}
+
+TEST_F(GigFile, Version2KeepsGroupsWithoutAName) {
+    const Bytes names = Bytes().Chunk("3gnm", "").Chunk("3gnm", "B");
+    Load({.version = 2,
+          .waves = {WaveChunks().Chunk("3gix", Bytes().U32(1))},
+          .more = Bytes().List("3gri", Bytes().List("3gnl", names))});
+    EXPECT_THAT(Groups(opened->file), ElementsAre("", "B 4"));
+    EXPECT_THAT(Groups(SaveAndReload().file), ElementsAre(testing::_, "B 4"));
+    EXPECT_EQ(OnDisk("3gri/3gnl").size(), 2u * (8 + 64));
+}
+
+TEST_F(GigFile, CompressedWavesStillPlayAfterASaveHasMovedThem) {
+    const Wave wave{.frames = 3000, .channels = 2, .bits = 24, .compressed = true};
+    gig::File& file = Load({.waves = {WaveChunks(), WaveChunks(wave)}}).file;
+    const gig::Sample& sample = opened->Sample(1);
+    file.DeleteSample(&opened->Sample(0));
+    file.Save();
+    EXPECT_TRUE(ReadFrames(sample, 0, 9999) == wave.Pcm());
+    EXPECT_TRUE(ReadFrames(Reload().Sample(), 0, 9999) == wave.Pcm());
+}
+
 }  // namespace
 }  // namespace Varnox::test

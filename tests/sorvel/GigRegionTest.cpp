@@ -205,5 +205,47 @@ TEST_F(GigRegion, InstrumentParametersAreWrittenAndItsRuleIsKept) {
     EXPECT_EQ(OnDisk("lins/ins /lart/3ewg"), "\x01\x02" + body.Str().substr(2));
 }
 
+TEST_F(GigRegion, Version2SplitsVelocitiesByTheirOwnLimit) {
+    std::vector<Bytes> cells;
+    for (const int limit : {20, 60, 100, 110}) {
+        const Bytes parameters = Bytes().PadTo(124).U8(limit).PadTo(140);
+        cells.push_back(UnityNote(cells.size()).Chunk("3ewa", parameters));
+    }
+    const gig::Region& region =
+        LoadRegion(Links({{0x82, 2, 4}}, {0, 0, 0, 0}, 2).Raw(Cells(cells)), 2);
+    std::vector<int> zones;
+    for (const uint32_t velocity : {20, 21, 60, 61, 101, 127}) {
+        zones.push_back(CellFor(region, {velocity}));
+    }
+    EXPECT_THAT(zones, ElementsAre(0, 1, 1, 2, 3, 3));
+}
+
+TEST_F(GigRegion, MoreZonesThanValuesGiveEachValueItsOwn) {
+    const gig::Region& region =
+        LoadGrid({{0x01, 8, 0}}, 256, 3, Bytes().Chunk("3ewa", Bytes().Zeros(148)));
+    EXPECT_EQ(region.DimensionDefinitions[0].zones, 255);
+    EXPECT_EQ(CellFor(region, {100}), 100);
+}
+
+TEST_F(GigRegion, AGridWithHolesPlaysTheSameAfterItIsSplit) {
+    // An empty slot comes first, and the fourth layer has no cell.
+    Add(LoadGrid({{0, 0, 0}, {0x81, 2, 4}}, 3), gig::dimension_releasetrigger, 1, 2);
+    const gig::Region& saved = SaveAndReload().Region();
+    EXPECT_EQ(saved.Dimensions, 2u);
+    EXPECT_THAT(Origins(saved), ElementsAre(0, 1, 2, 0, 0, 1, 2, 0));
+}
+
+TEST_F(GigRegion, EditsWithAutoLoadOffLoadWhatTheyNeed) {
+    LoadGrid({{0x81, 1, 2}}, 2);
+    Reload().file.SetAutoLoad(false);
+    Add(opened->Region(), gig::dimension_velocity, 1, 2);
+    EXPECT_EQ(opened->Instrument().AddRegion()->DimensionRegionCount, 1u);
+
+    OpenGig& saved = SaveAndReload();
+    EXPECT_THAT(Origins(saved.Region()), ElementsAre(0, 1, 0, 1));
+    EXPECT_EQ(saved.Cell(3).SampleRef, &saved.Sample(1));
+    EXPECT_EQ(saved.Region(1).GetSample(), nullptr);
+}
+
 }  // namespace
 }  // namespace Varnox::test
