@@ -11,10 +11,16 @@
 namespace Varnox::bench {
 namespace {
 
-double ThreadClock() {
+double Now(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+double Nanoseconds(clockid_t clock, const std::function<void()>& work) {
+    const double start = Now(clock);
+    work();
+    return Now(clock) - start;
 }
 
 double Median(std::vector<double> values) {
@@ -26,9 +32,11 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 double ThreadNanoseconds(const std::function<void()>& work) {
-    const double start = ThreadClock();
-    work();
-    return ThreadClock() - start;
+    return Nanoseconds(CLOCK_THREAD_CPUTIME_ID, work);
+}
+
+double WallNanoseconds(const std::function<void()>& work) {
+    return Nanoseconds(CLOCK_MONOTONIC, work);
 }
 
 void CompareSideBySide(benchmark::State& state, const Contender& subject,

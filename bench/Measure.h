@@ -7,9 +7,14 @@
 
 namespace Varnox::bench {
 
+inline constexpr double kMegabyte = 1 << 20;
+
 /// The processor time that the calling thread spends in `work`, in nanoseconds. Unlike the time on
 /// the wall, it does not grow while other programs have the processor.
 double ThreadNanoseconds(const std::function<void()>& work);
+
+/// For work that waits, on a disk or on another thread.
+double WallNanoseconds(const std::function<void()>& work);
 
 /// One side of a comparison: `measure` does one round of the work and returns what it cost.
 struct Contender {
