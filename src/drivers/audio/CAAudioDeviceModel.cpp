@@ -10,8 +10,8 @@ CAAudioDeviceModel::CAAudioDeviceModel(AudioDeviceID id) {
 }
 
 CAAudioDeviceModel::CAAudioDeviceModel(const CAAudioDeviceModel& other)
-    : CAListenerList(), facts(other.facts) {
-    Init();
+    : CAAudioDeviceModel(other.GetID()) {
+    *this = other;
 }
 
 CAAudioDeviceModel& CAAudioDeviceModel::operator=(const CAAudioDeviceModel& other) {
