@@ -36,7 +36,8 @@ public:
     void RemoveListener(InstrumentEditorListener* listener) { listeners.erase(listener); }
 
     // An editor brackets each change with a "ToBe" call and its counterpart, on one thread. In
-    // between, the engines keep away from the data.
+    // between, the engines keep away from the data. A change to one region lets the others play
+    // on, but a load can break into it: announce the instrument to add or delete dimensions.
 
     void NotifySamplesToBeRemoved(const std::set<void*>& samples);
     void NotifySamplesRemoved();
