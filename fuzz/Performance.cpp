@@ -99,7 +99,7 @@ private:
 
     void PlayLegato() {
         rig.Control(midi::kMonoModeOn, 0);
-        rig.Control(midi::kPortamento, midi::kMaxValue);
+        rig.Control(midi::kPortamento, kMaxMidiValue);
         rig.Bend(-kFullBend);
         for (const int key : {40, 90}) {
             rig.NoteOn(key, 90, 1);

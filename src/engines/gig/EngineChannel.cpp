@@ -116,7 +116,7 @@ void EngineChannel::ActivateKey(int number) {
 }
 
 int EngineChannel::HighestPressedKey() const {
-    for (int key = midi::kKeyCount - 1; key >= 0; --key) {
+    for (int key = kMidiKeyCount - 1; key >= 0; --key) {
         if (keys[key].pressed) return key;
     }
     return kNoKey;
@@ -142,7 +142,7 @@ float EngineChannel::Pan() const {
 void EngineChannel::Pan(float value) {
     // Limited as a float, so that no value, NaN included, is out of range for the conversion.
     const float position = std::trunc(value * midi::kCentre) + midi::kCentre;
-    SetPanPosition(static_cast<int>(std::fmin(std::fmax(position, 0.0f), midi::kMaxValue)));
+    SetPanPosition(static_cast<int>(std::fmin(std::fmax(position, 0.0f), kMaxMidiValue)));
 }
 
 void EngineChannel::SetPanPosition(int position) {

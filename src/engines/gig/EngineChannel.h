@@ -195,8 +195,8 @@ private:
 
     // Keys.
 
-    std::array<midi_key_info_t, midi::kKeyCount> keys;
-    Pool<unsigned> active_keys{midi::kKeyCount};  ///< In order of activation.
+    std::array<midi_key_info_t, kMidiKeyCount> keys;
+    Pool<unsigned> active_keys{kMidiKeyCount};  ///< In order of activation.
     KeyGroupOwners key_group_owner;
     float current_key_dimension = 0;  ///< The last key switch's place in its range, from 0 to 1.
     int solo_key = kNoKey;
@@ -209,7 +209,7 @@ private:
     int transpose = 0;
     bool sustain_pedal = false;
     bool sostenuto_pedal = false;
-    std::bitset<midi::kKeyCount> sostenuto_keys;  ///< Held when the sostenuto pedal went down.
+    std::bitset<kMidiKeyCount> sostenuto_keys;  ///< Held when the sostenuto pedal went down.
     bool mono_mode = false;
     bool portamento_on = false;
     float portamento_time = 1;  ///< In seconds.

@@ -100,7 +100,7 @@ void EngineChannel::SendControlChange(std::uint8_t controller, std::uint8_t valu
 
 void EngineChannel::QueueNote(Event::type_t type, std::uint8_t key, std::uint8_t velocity,
                               int fragmentPos) {
-    if (!engine || key >= midi::kKeyCount || velocity > midi::kMaxValue) return;
+    if (!engine || key >= kMidiKeyCount || velocity > kMaxMidiValue) return;
     Event note = EventQueue::Stamp(type, fragmentPos);
     note.key = key;
     note.velocity = velocity;
@@ -125,7 +125,7 @@ void EngineChannel::QueuePitchbend(int value, int fragmentPos) {
 
 void EngineChannel::QueueControlChange(std::uint8_t controller, std::uint8_t value,
                                        int fragmentPos) {
-    if (!engine || controller >= midi::kControllerCount || value > midi::kMaxValue) return;
+    if (!engine || controller >= midi::kControllerCount || value > kMaxMidiValue) return;
     Event change = EventQueue::Stamp(Event::evt_control_change, fragmentPos);
     change.controller = controller;
     change.controller_value = value;

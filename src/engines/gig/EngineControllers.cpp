@@ -35,7 +35,7 @@ Event NoteOf(const Trigger& trigger, Event cause) {
     cause.key = trigger.Key;
     cause.velocity = noteOff || trigger.Velocity == kTriggerWithoutVelocity
                          ? kDefaultTriggerVelocity
-                         : std::min(trigger.Velocity, midi::kMaxValue);
+                         : std::min(trigger.Velocity, kMaxMidiValue);
     return cause;
 }
 
@@ -137,7 +137,7 @@ void Engine::SwitchMode(EngineChannel& channel, bool& mode, bool on, Event& even
 
 /// Going down, the pedal also catches the notes that are already dying away.
 void Engine::FollowSustainPedal(EngineChannel& channel, const Event& event) {
-    for (int number = 0; number < midi::kKeyCount; ++number) {
+    for (int number = 0; number < kMidiKeyCount; ++number) {
         midi_key_info_t& key = channel.keys[number];
         if (!key.IsSounding() || key.pressed) continue;
         if (channel.sustain_pedal) {
@@ -149,7 +149,7 @@ void Engine::FollowSustainPedal(EngineChannel& channel, const Event& event) {
 }
 
 void Engine::FollowSostenutoPedal(EngineChannel& channel, const Event& event) {
-    for (int number = 0; number < midi::kKeyCount; ++number) {
+    for (int number = 0; number < kMidiKeyCount; ++number) {
         midi_key_info_t& key = channel.keys[number];
         if (channel.sostenuto_pedal) {
             channel.sostenuto_keys[number] = key.IsSounding() && key.pressed;

@@ -12,7 +12,7 @@ namespace {
 /// False for a note that would lie off the keyboard.
 bool Transpose(Event& note, int semitones) {
     const int key = note.key + semitones;
-    if (key < 0 || key >= midi::kKeyCount) return false;
+    if (key < 0 || key >= kMidiKeyCount) return false;
     note.key = static_cast<std::uint8_t>(key);
     return true;
 }

@@ -35,7 +35,7 @@ struct MessageForm {
             if ((message[i] & header[i].mask) != header[i].value) return {};
         }
         const Bytes data = message.subspan(HeaderSize, dataSize);
-        return std::ranges::max(data) <= midi::kMaxValue ? data : Bytes();
+        return std::ranges::max(data) <= kMaxMidiValue ? data : Bytes();
     }
 };
 

@@ -33,7 +33,7 @@ public:
     void Clear() { groupOfKey.fill(kNoGroup); }
 
 private:
-    std::array<int, midi::kKeyCount> groupOfKey{};
+    std::array<int, kMidiKeyCount> groupOfKey{};
 };
 
 }  // namespace Varnox::gig

@@ -7,15 +7,13 @@
 /// The numbers of MIDI that the engine gives a meaning to.
 namespace Varnox::gig::midi {
 
-constexpr int kKeyCount = kMidiKeyCount;
 constexpr int kPitchClassCount = 12;
 
-/// The largest value of a data byte, and the middle of its range.
-constexpr std::uint8_t kMaxValue = kMaxMidiValue;
+/// The middle of a data byte's range.
 constexpr std::uint8_t kCentre = 64;
 
 constexpr int InvertIf(bool invert, int value) {
-    return invert ? kMaxValue - value : value;
+    return invert ? kMaxMidiValue - value : value;
 }
 
 enum Controller : std::uint8_t {

@@ -19,11 +19,11 @@ constexpr double kCentsPerBendStep = 200.0 / 8192;
 int CrossfadeShape(const ::gig::crossfade_t& fade, int value) {
     if (value < fade.in_end) {
         if (value <= fade.in_start) return 0;
-        return (value - fade.in_start) * midi::kMaxValue / (fade.in_end - fade.in_start);
+        return (value - fade.in_start) * kMaxMidiValue / (fade.in_end - fade.in_start);
     }
-    if (value <= fade.out_start) return midi::kMaxValue;
+    if (value <= fade.out_start) return kMaxMidiValue;
     if (value >= fade.out_end) return 0;
-    return (fade.out_end - value) * midi::kMaxValue / (fade.out_end - fade.out_start);
+    return (fade.out_end - value) * kMaxMidiValue / (fade.out_end - fade.out_start);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::uint8_t Voice::ControllerValue(const Source& source, std::uint8_t velocity)
 
 int Voice::CrossfadeAttenuation(std::uint8_t value) const {
     const ::gig::DimensionRegion& d = *dim_region;
-    int level = std::min(std::max(value, d.AttenuationControllerThreshold), midi::kMaxValue);
+    int level = std::min(std::max(value, d.AttenuationControllerThreshold), kMaxMidiValue);
     if (d.Crossfade.out_end != 0) level = CrossfadeShape(d.Crossfade, level);
     return midi::InvertIf(d.InvertAttenuationController, level);
 }
@@ -53,7 +53,7 @@ float Voice::CrossfadeGain(std::uint8_t value) const {
 }
 
 float Voice::ScaledCutoff(int cutoff) const {
-    return std::min<float>(cutoff_factor * static_cast<float>(cutoff), midi::kMaxValue);
+    return std::min<float>(cutoff_factor * static_cast<float>(cutoff), kMaxMidiValue);
 }
 
 float Voice::ControlledCutoff(std::uint8_t value) const {

@@ -88,7 +88,7 @@ std::uint8_t CutoffController(::gig::vcf_cutoff_ctrl_t code) {
         case ::gig::vcf_cutoff_ctrl_sustainpedal:
         case ::gig::vcf_cutoff_ctrl_softpedal:
         case ::gig::vcf_cutoff_ctrl_generalpurpose7:
-        case ::gig::vcf_cutoff_ctrl_generalpurpose8: return code & midi::kMaxValue;
+        case ::gig::vcf_cutoff_ctrl_generalpurpose8: return code & kMaxMidiValue;
         default: return midi::kNoController;
     }
 }
