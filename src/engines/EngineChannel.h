@@ -135,6 +135,9 @@ public:
 
     // The MIDI instrument map that program changes consult
 
+    static constexpr int kNoMap = -1;
+    static constexpr int kDefaultMap = -2;
+
     bool UsesNoMidiInstrumentMap() const { return map == kNoMap; }
     bool UsesDefaultMidiInstrumentMap() const { return map == kDefaultMap; }
     void SetMidiInstrumentMapToNone() { ChangeMap(kNoMap); }
@@ -174,9 +177,6 @@ public:
     void fireFxSendCountChanged(int channelIndex, int newCount);
 
 private:
-    static constexpr int kNoMap = -1;
-    static constexpr int kDefaultMap = -2;
-
     void ChangeMap(int newMap);
 
     Relaxed<int> mute = kNotMuted;

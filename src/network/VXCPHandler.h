@@ -4,6 +4,7 @@
 
 #include "common/global.h"
 #include "drivers/midi/MidiInstrumentMapper.h"
+#include "engines/EngineChannel.h"
 #include "network/VXCPEvent.h"
 #include "network/VXCPResultSet.h"
 #include "network/commands/Database.h"
@@ -58,9 +59,6 @@ public:
 
     // Sampler channels
 
-    static constexpr int kNoMap = -1;
-    static constexpr int kDefaultMap = -2;
-
     Answer AddChannel();
     void RemoveChannel(unsigned channel);
     Answer GetChannels();
@@ -70,6 +68,7 @@ public:
     void SetAudioOutputChannel(unsigned output, unsigned deviceChannel, unsigned channel);
     void SetMIDIInputPort(unsigned port, unsigned channel);
     void SetMIDIInputChannel(unsigned midiChannel, unsigned channel);
+    /// Takes a map, or EngineChannel::kNoMap or kDefaultMap.
     void SetChannelMap(unsigned channel, int map);
     void SetVolume(double volume, unsigned channel);
     void SetChannelMute(bool mute, unsigned channel);

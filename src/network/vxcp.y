@@ -437,9 +437,9 @@ set_chan_instruction
     | MIDI_INSTRUMENT_MAP SP sampler_channel SP midi_map
         { handler.SetChannelMap($3, $5); }
     | MIDI_INSTRUMENT_MAP SP sampler_channel SP NONE
-        { handler.SetChannelMap($3, VXCPHandler::kNoMap); }
+        { handler.SetChannelMap($3, EngineChannel::kNoMap); }
     | MIDI_INSTRUMENT_MAP SP sampler_channel SP DEFAULT
-        { handler.SetChannelMap($3, VXCPHandler::kDefaultMap); }
+        { handler.SetChannelMap($3, EngineChannel::kDefaultMap); }
     ;
 
 edit_instruction

@@ -133,8 +133,8 @@ void VXCPHandler::SetMIDIInputChannel(unsigned midiChannel, unsigned channel) {
 void VXCPHandler::SetChannelMap(unsigned channel, int map) {
     EngineChannel& engineChannel = GetEngineChannel(channel);
     switch (map) {
-        case kNoMap: return engineChannel.SetMidiInstrumentMapToNone();
-        case kDefaultMap: return engineChannel.SetMidiInstrumentMapToDefault();
+        case EngineChannel::kNoMap: return engineChannel.SetMidiInstrumentMapToNone();
+        case EngineChannel::kDefaultMap: return engineChannel.SetMidiInstrumentMapToDefault();
         default: return engineChannel.SetMidiInstrumentMap(map);
     }
 }
