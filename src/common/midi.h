@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Varnox {
@@ -20,5 +21,17 @@ enum MidiStatus : uint8_t {
     kChannelPressure = 0xD0,
     kPitchBend = 0xE0,
 };
+
+/// Whether the first byte has as many data bytes behind it as a channel message of its kind needs,
+/// each below 128. A larger one would decode into a plausible but wrong event.
+constexpr bool StartsWithWholeMessage(const uint8_t* bytes, size_t length) {
+    if (length == 0) return false;
+    const int kind = bytes[0] & 0xF0;
+    const size_t needed = kind == kProgramChange || kind == kChannelPressure ? 2 : 3;
+    if (length < needed) return false;
+    for (size_t i = 1; i < needed; ++i)
+        if (bytes[i] > kMaxMidiValue) return false;
+    return true;
+}
 
 }  // namespace Varnox

@@ -97,6 +97,32 @@ TEST_F(AudioUnitTest, EachKindOfMessageReachesTheEngine) {
     EXPECT_LT(RenderLeft(*unit).back(), plain / 4) << "velocity 0 did not release the note";
 }
 
+TEST_F(AudioUnitTest, APitchBendWithADataByteAbove127IsDropped) {
+    Start();
+    Load({.frames = 20000, .signal = Ramp()});
+    const auto play = [&](std::optional<host::MidiMessage> bend) {
+        unit->Send({0xB0, 120, 0});  // all sound off
+        RenderLeft(*unit);
+        unit->Send({0xE0, 0, 0});  // two semitones down
+        if (bend) unit->Send(*bend);
+        unit->Send(kNoteOn);
+        for (int block = 1; block < 16; ++block) RenderLeft(*unit);
+        return RenderLeft(*unit).back();
+    };
+
+    const float bent = play({});
+    ASSERT_GT(bent, 0.03f);
+    // The first three would read as the centre, as -7937 and as 200.
+    for (const host::MidiMessage bend : {host::MidiMessage{0xE0, 128, 63},
+                                         {0xE0, 255, 0},
+                                         {0xE0, 200, 64},
+                                         {0xE0, 0, 128},
+                                         {0xE0, 255, 255}}) {
+        EXPECT_EQ(play(bend), bent) << int(bend.data1) << ' ' << int(bend.data2);
+    }
+    EXPECT_NE(play({{0xE0, 127, 63}}), bent) << "a bend just below the centre";
+}
+
 TEST_F(AudioUnitTest, AProgramChangeAlwaysLooksInBankZero) {
     Start();
     const std::string path = WriteGig(directory.Path("mapped.gig"), Steady(1));

@@ -1,7 +1,5 @@
 #include "drivers/midi/MidiInputDeviceCoreMidi.h"
 
-#include <algorithm>
-
 #include "common/Console.h"
 #include "common/Immortal.h"
 #include "common/global_private.h"
@@ -17,15 +15,6 @@ using Port = CoreMidi::MidiInputPortCoreMidi;
 const Immortal<MidiInputDeviceFactory::DriverRegistrator<CoreMidi, CoreMidi::ParameterActive,
                                                          CoreMidi::ParameterPorts>>
     registration;
-
-/// Whether the first byte has as many data bytes behind it as a channel message of its kind needs.
-bool StartsWithWholeMessage(const uint8_t* bytes, size_t length) {
-    if (length == 0) return false;
-    const int kind = bytes[0] & 0xF0;
-    const size_t needed = kind == kProgramChange || kind == kChannelPressure ? 2 : 3;
-    const auto isData = [](uint8_t byte) { return byte < 0x80; };
-    return length >= needed && std::all_of(bytes + 1, bytes + needed, isData);
-}
 
 }  // namespace
 

@@ -81,8 +81,8 @@ public:
                                optional<int32_t> fragmentPos = {});
     /// From -8192 to 8191.
     void DispatchPitchbend(int value, unsigned midiChannel, optional<int32_t> fragmentPos = {});
-    /// Decodes one complete channel message. There is no running status; polyphonic pressure and
-    /// system messages are ignored.
+    /// Decodes one channel message that `StartsWithWholeMessage` has let through. There is no
+    /// running status; polyphonic pressure and system messages are ignored.
     void DispatchRaw(const uint8_t* data, optional<int32_t> fragmentPos = {});
 
     void DispatchBankSelectMsb(uint8_t bankMsb, unsigned midiChannel);

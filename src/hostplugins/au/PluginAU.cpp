@@ -1,6 +1,7 @@
 #include "hostplugins/au/PluginAU.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ControlLock.h"
 #include "drivers/audio/AudioOutputDevicePlugin.h"
@@ -67,13 +68,15 @@ OSStatus PluginAU::HandleMidiEvent(uint8_t status, uint8_t channel, uint8_t data
     const DevicesInUse inUse = UseDevicesForMidi();
     if (!inUse->midi_device) return noErr;
 
+    const uint8_t message[] = {static_cast<uint8_t>(status | channel), data1, data2};
+    if (!Varnox::StartsWithWholeMessage(message, std::size(message))) return noErr;
+
     Varnox::MidiInputPort& port = *inUse->midi_device->Port();
     const auto frame = static_cast<int32_t>(startFrame);
     if (status == Varnox::kControlChange) {
         // Not through the port's decoder, which would take controllers 0 and 32 as a bank select.
         port.DispatchControlChange(data1, data2, channel, frame);
     } else {
-        const uint8_t message[] = {static_cast<uint8_t>(status | channel), data1, data2};
         port.DispatchRaw(message, frame);
     }
     return noErr;
