@@ -123,6 +123,29 @@ TEST_F(AudioUnitTest, APitchBendWithADataByteAbove127IsDropped) {
     EXPECT_NE(play({{0xE0, 127, 63}}), bent) << "a bend just below the centre";
 }
 
+TEST_F(AudioUnitTest, APluginMidiDeviceHasOnePortFromItsCreationOn) {
+    Start();
+    const std::string onePort = "ERR:0:A Plugin MIDI input device has exactly one port";
+    const std::pair<std::string, std::string> refused[] = {
+        {"0", "ERR:0:Invalid device parameter value: too small"},
+        {"2", onePort},
+        {"3", onePort},
+        {"100", onePort},
+        {"101", "ERR:0:Invalid device parameter value: too big"},
+    };
+    for (const auto& [ports, answer] : refused)
+        EXPECT_EQ(client->Ask("CREATE MIDI_INPUT_DEVICE Plugin PORTS='" + ports + "'"), answer);
+    EXPECT_EQ(client->Ask("GET MIDI_INPUT_DEVICES"), "1");
+
+    for (const std::string parameters : {"", " PORTS='1'"}) {
+        const std::string answer = client->Ask("CREATE MIDI_INPUT_DEVICE Plugin" + parameters);
+        ASSERT_THAT(answer, testing::StartsWith("OK[")) << parameters;
+        const std::string device = answer.substr(3, answer.size() - 4);
+        EXPECT_EQ(client->Fields("GET MIDI_INPUT_DEVICE INFO " + device)["PORTS"], "1");
+        EXPECT_EQ(client->Fields("GET MIDI_INPUT_PORT INFO " + device + " 0")["NAME"], "'Port 0'");
+    }
+}
+
 TEST_F(AudioUnitTest, AProgramChangeAlwaysLooksInBankZero) {
     Start();
     const std::string path = WriteGig(directory.Path("mapped.gig"), Steady(1));

@@ -5,8 +5,8 @@
 
 namespace Varnox {
 
-/// The MIDI input of a plug-in instance: one port, whatever PORTS says, that the host's MIDI calls
-/// dispatch into.
+/// The MIDI input of a plug-in instance: the one port that the host's MIDI calls dispatch into.
+/// PORTS can be nothing but 1, at creation as later.
 class MidiInputDevicePlugin : public MidiInputDevice, public PluginDriver {
 public:
     class MidiInputPortPlugin : public MidiInputPort {
