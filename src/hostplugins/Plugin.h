@@ -35,7 +35,8 @@ public:
     String GetState();
 
     /// Replaces the instance's channels by those in the text, as far as it can be read, and waits
-    /// for their instruments. A load that fails throws. Always true.
+    /// for their instruments. A master volume that SET VOLUME refuses leaves the text unread. A
+    /// load that fails throws. Always true.
     bool SetState(const String& state);
 
 protected:

@@ -1,6 +1,7 @@
 // The state text of a plug-in instance.
 
 #include <locale>
+#include <optional>
 #include <sstream>
 
 #include "ControlLock.h"
@@ -8,6 +9,7 @@
 #include "common/global_private.h"
 #include "engines/EngineChannel.h"
 #include "hostplugins/Plugin.h"
+#include "network/commands/Values.h"
 
 namespace Varnox {
 namespace {
@@ -49,6 +51,17 @@ ChannelState StateOf(const SamplerChannel& channel) {
     return state;
 }
 
+/// The master volume at the start of the text, if SET VOLUME would take it.
+std::optional<double> ReadMasterVolume(std::istream& text) {
+    double volume = 0;
+    if (!(text >> volume)) return {};
+    try {
+        return CheckedMasterVolume(volume);
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
 void Restore(const ChannelState& state, EngineChannel& engineChannel) {
     engineChannel.Volume(state.volume);
     if (!state.file.empty() && state.index != kNoInstrument) {
@@ -78,7 +91,9 @@ bool Plugin::SetState(const String& state) {
 
     const ControlLock lock;
     RemoveChannels();
-    if (double volume = 0; text >> volume) GLOBAL_VOLUME.store(volume, std::memory_order_relaxed);
+    const std::optional<double> volume = ReadMasterVolume(text);
+    if (!volume) return true;
+    GLOBAL_VOLUME.store(*volume, std::memory_order_relaxed);
     if (!OwnDevices().audio_device || !OwnDevices().midi_device) return true;
 
     for (ChannelState channel; text >> channel;)

@@ -54,6 +54,39 @@ TEST_F(PluginState, ReadsAsFarAsTheTextIsWhole) {
     EXPECT_THROW(plugin.SetState("1\n0 1 /absent.gig\n0 0 0\n"), Exception);
 }
 
+TEST_F(PluginState, TakesOnlyAMasterVolumeThatSetVolumeTakes) {
+    const String channel = "0 1 \n-1 0 0\n";
+    struct Case {
+        String given;
+        String command;  // the same number as SET VOLUME writes it, where it can
+        String written;  // empty where the text is refused
+    };
+    const String zeros(300, '0');
+    const Case cases[] = {
+        {"-3", "-3.0", ""},
+        {"-0.001", "-0.001", ""},
+        {"1e300", "1" + zeros + ".0", ""},
+        {"3.4028236e38", "340282360000000000000000000000000000000.0", ""},
+        {"nan", "", ""},
+        {"inf", "", ""},
+        {"abc", "", ""},
+        {"0", "0.0", "0"},
+        {"0.5", "0.5", "0.5"},
+        {"3.4028234e38", "340282340000000000000000000000000000000.0", "3.40282e+38"},
+    };
+    for (const auto& [given, command, written] : cases) {
+        GLOBAL_VOLUME = 0.35;
+        EXPECT_TRUE(plugin.SetState(given + "\n" + channel));
+        EXPECT_EQ(plugin.GetState(), written.empty() ? "0.35\n" : written + "\n" + channel)
+            << given;
+
+        if (command.empty()) continue;
+        GLOBAL_VOLUME = 0.35;
+        EXPECT_EQ(client.Ask("SET VOLUME " + command).starts_with("OK"), !written.empty())
+            << command;
+    }
+}
+
 TEST_F(PluginState, LeavesOutWhatCannotBeRestored) {
     WriteGig(directory.Path("a\n0 0 0"), {});
     ASSERT_EQ(client.Ask("LOAD INSTRUMENT '" + directory.Path("a\\n0 0 0") + "' 0 0"), "OK");

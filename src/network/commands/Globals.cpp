@@ -68,9 +68,7 @@ VXCPResultSet VXCPHandler::GetGlobalMaxStreams() {
 }
 
 void VXCPHandler::SetGlobalVolume(double volume) {
-    CheckedGain(volume);
-    if (volume < 0) throw Exception("Volume may not be negative");
-    GLOBAL_VOLUME = volume;
+    GLOBAL_VOLUME = CheckedMasterVolume(volume);
     notifier.SendVXCPNotify(VXCPEvent::GLOBAL_INFO, "VOLUME", volume);
 }
 

@@ -19,6 +19,13 @@ inline float CheckedGain(double value) {
     return static_cast<float>(value);
 }
 
+/// The master volume, from SET VOLUME or from a plug-in's state text.
+inline double CheckedMasterVolume(double volume) {
+    CheckedGain(volume);
+    if (volume < 0) throw Exception("Volume may not be negative");
+    return volume;
+}
+
 /// The system would take a zero byte for the end of the name, and open some other file.
 inline const String& CheckedFileName(const String& file) {
     if (file.find('\0') != String::npos) throw Exception("Invalid file name");
