@@ -9,6 +9,7 @@
 #include "drivers/audio/AudioOutputDevicePlugin.h"
 #include "drivers/midi/MidiInputDevicePlugin.h"
 #include "hostplugins/PluginGlobal.h"
+#include "network/Solo.h"
 
 namespace Varnox {
 namespace {
@@ -75,6 +76,7 @@ SamplerChannel* Plugin::AddChannel(midi_chan_t midiChannel) {
     channel->SetAudioOutputDevice(OwnDevices().audio_device);
     channel->SetMidiInputDevice(OwnDevices().midi_device);
     channel->SetMidiInputChannel(midiChannel);
+    JoinSolo(*global->sampler, *channel->GetEngineChannel());
     return channel;
 }
 

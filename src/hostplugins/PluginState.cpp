@@ -5,10 +5,13 @@
 #include <sstream>
 
 #include "ControlLock.h"
+#include "Sampler.h"
 #include "SamplerChannel.h"
 #include "common/global_private.h"
 #include "engines/EngineChannel.h"
 #include "hostplugins/Plugin.h"
+#include "hostplugins/PluginGlobal.h"
+#include "network/Solo.h"
 #include "network/commands/Values.h"
 
 namespace Varnox {
@@ -62,13 +65,13 @@ std::optional<double> ReadMasterVolume(std::istream& text) {
     }
 }
 
-void Restore(const ChannelState& state, EngineChannel& engineChannel) {
+void Restore(const ChannelState& state, EngineChannel& engineChannel, const Sampler& sampler) {
     engineChannel.Volume(state.volume);
     if (!state.file.empty() && state.index != kNoInstrument) {
         engineChannel.PrepareLoadInstrument(state.file.c_str(), state.index);
         engineChannel.LoadInstrument();
     }
-    if (state.solo) engineChannel.SetSolo(true);
+    if (state.solo) SetSolo(sampler, engineChannel, true);
     if (state.mute) engineChannel.SetMute(EngineChannel::kMuted);
 }
 
@@ -96,8 +99,11 @@ bool Plugin::SetState(const String& state) {
     GLOBAL_VOLUME.store(*volume, std::memory_order_relaxed);
     if (!OwnDevices().audio_device || !OwnDevices().midi_device) return true;
 
-    for (ChannelState channel; text >> channel;)
-        Restore(channel, *AddChannel(midi_chan_t(channel.midiChannel))->GetEngineChannel());
+    for (ChannelState channel; text >> channel;) {
+        EngineChannel& engineChannel =
+            *AddChannel(midi_chan_t(channel.midiChannel))->GetEngineChannel();
+        Restore(channel, engineChannel, *global->sampler);
+    }
     return true;
 }
 

@@ -39,4 +39,22 @@ void UnmuteChannels(const Sampler& sampler) {
     ForEachEngineChannel(sampler, UnmuteFromSolo);
 }
 
+void SetSolo(const Sampler& sampler, EngineChannel& channel, bool solo) {
+    if (channel.GetSolo() == solo) return;
+    const bool anySoloBefore = HasSoloChannel(sampler);
+    channel.SetSolo(solo);
+    if (solo) {
+        UnmuteFromSolo(channel);
+        if (!anySoloBefore) MuteNonSoloChannels(sampler);
+    } else if (HasSoloChannel(sampler)) {
+        MuteBySolo(channel);
+    } else {
+        UnmuteChannels(sampler);
+    }
+}
+
+void JoinSolo(const Sampler& sampler, EngineChannel& channel) {
+    if (HasSoloChannel(sampler)) MuteBySolo(channel);
+}
+
 }  // namespace Varnox

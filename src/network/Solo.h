@@ -10,6 +10,13 @@ class Sampler;
 
 bool HasSoloChannel(const Sampler& sampler);
 
+/// Switches the channel's solo on or off as SET CHANNEL SOLO does, muting or unmuting the others.
+void SetSolo(const Sampler& sampler, EngineChannel& channel, bool solo);
+
+/// What a channel with a new engine channel goes through: while another channel is solo, it is
+/// muted by solo.
+void JoinSolo(const Sampler& sampler, EngineChannel& channel);
+
 /// Does nothing to a channel that is solo or muted already.
 void MuteBySolo(EngineChannel& channel);
 void MuteNonSoloChannels(const Sampler& sampler);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 #include "ControlLock.h"
 #include "common/Exception.h"
 #include "common/global_private.h"
@@ -85,6 +88,27 @@ TEST_F(PluginState, TakesOnlyAMasterVolumeThatSetVolumeTakes) {
         EXPECT_EQ(client.Ask("SET VOLUME " + command).starts_with("OK"), !written.empty())
             << command;
     }
+}
+
+TEST_F(PluginState, ARestoredSoloMutesEveryOtherChannel) {
+    const Instance other;
+    const String state = "0.35\n1 1 \n-1 0 0\n2 1 \n-1 1 0\n3 1 \n-1 0 1\n4 1 \n-1 0 0\n";
+    ASSERT_TRUE(plugin.SetState(state));
+    EXPECT_EQ(plugin.GetState(), state);
+
+    // By MIDI channel: that of the other instance, then those of the text.
+    std::map<String, String> mute;
+    std::istringstream indices(client.Ask("LIST CHANNELS"));
+    for (String index; std::getline(indices, index, ',');) {
+        auto info = client.Fields("GET CHANNEL INFO " + index);
+        mute[info["MIDI_INPUT_CHANNEL"]] = info["MUTE"];
+    }
+    const std::map<String, String> expected{{"0", "MUTED_BY_SOLO"},
+                                            {"1", "MUTED_BY_SOLO"},
+                                            {"2", "false"},
+                                            {"3", "true"},
+                                            {"4", "MUTED_BY_SOLO"}};
+    EXPECT_EQ(mute, expected);
 }
 
 TEST_F(PluginState, LeavesOutWhatCannotBeRestored) {

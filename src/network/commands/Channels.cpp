@@ -155,18 +155,7 @@ void VXCPHandler::SetChannelMute(bool mute, unsigned channel) {
 }
 
 void VXCPHandler::SetChannelSolo(bool solo, unsigned channel) {
-    EngineChannel& engineChannel = GetEngineChannel(channel);
-    if (engineChannel.GetSolo() == solo) return;
-    const bool anySoloBefore = HasSoloChannel(sampler);
-    engineChannel.SetSolo(solo);
-    if (solo) {
-        UnmuteFromSolo(engineChannel);
-        if (!anySoloBefore) MuteNonSoloChannels(sampler);
-    } else if (HasSoloChannel(sampler)) {
-        MuteBySolo(engineChannel);
-    } else {
-        UnmuteChannels(sampler);
-    }
+    SetSolo(sampler, GetEngineChannel(channel), solo);
 }
 
 }  // namespace Varnox

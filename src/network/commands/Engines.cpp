@@ -52,7 +52,7 @@ VXCPResultSet VXCPHandler::GetEngineInfo(const String& type) {
 
 void VXCPHandler::SetEngineType(const String& type, unsigned channel) {
     GetSamplerChannel(channel).SetEngineType(type);
-    if (HasSoloChannel(sampler)) MuteBySolo(GetEngineChannel(channel));
+    JoinSolo(sampler, GetEngineChannel(channel));
 }
 
 void VXCPHandler::LoadInstrument(const String& file, unsigned index, unsigned channel,
