@@ -166,8 +166,11 @@ void DescribeCells(std::ostream& out, gig::Region& region) {
         Require(region.GetDimensionRegionByBit(zones.data()), "any zones find a cell");
         const gig::DimensionRegion* cell = region.GetDimensionRegionByValue(values.data());
         Require(cell, "any values find a cell");
-        Put(out, cell->GetVelocityAttenuation(value), cell->GetVelocityRelease(value),
-            cell->GetVelocityCutoff(value));
+        const auto& cells = region.DimensionRegions;
+        const auto played =
+            std::ranges::find(cells, cell, &std::unique_ptr<gig::DimensionRegion>::get);
+        Put(out, played - cells.begin(), cell->GetVelocityAttenuation(value),
+            cell->GetVelocityRelease(value), cell->GetVelocityCutoff(value));
     }
     Put(out, region.Dimensions, region.DimensionRegionCount, region.Layers);
     for (uint32_t i = 0; i < region.DimensionRegionCount; ++i) {

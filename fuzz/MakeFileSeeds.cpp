@@ -10,7 +10,9 @@ namespace Varnox::test {
 namespace {
 
 /// The least that exercises every reader, so that most mutations hit something that is parsed.
-std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots) {
+/// `secondCell` holds the chunks of the second of the two cells.
+std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots,
+                    const Bytes& secondCell = Bytes()) {
     const auto bytes = [order] { return Bytes(order); };
     const Bytes wsmp = bytes().U32(20).U16(60, 0).U32(0, 0, 1).U32(16, 1, 1, 2);
     const Bytes links = bytes().U32(2).Raw(slots).PadTo(44).U32(0, 1);
@@ -21,7 +23,8 @@ std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots) {
             .Chunk("wlnk", bytes().U32(0, 1, 1))
             .List("lar2", bytes().Chunk("art2", bytes().U32(8, 1).U16(1, 2, 3, 4).U32(5)))
             .Chunk("3lnk", links)
-            .List("3prg", bytes().List("3ewl", bytes().Chunk("wsmp", wsmp)).List("3ewl"));
+            .List("3prg",
+                  bytes().List("3ewl", bytes().Chunk("wsmp", wsmp)).List("3ewl", secondCell));
     const Bytes instrument = bytes()
                                  .Chunk("insh", bytes().U32(1, 0x305, 7))
                                  .List("lrgn", bytes().List("rgn ", region))
@@ -57,6 +60,13 @@ void WriteMinimalFiles(const std::string& directory) {
     write("/extended.gig", Minimal(little, Bytes().U32(0, 0, 1, kSecondWave), velocity));
     write("/slot-gap.gig", Minimal(little, cues, Bytes().Zeros(8).Raw(velocity)));
     write("/two-layers.gig", Minimal(little, cues, Bytes().Raw(layer).Raw(layer)));
+
+    // Version 2 stores no upper limits, so without "3ewa" cell 0 splits the velocities in
+    // halves. The second cell answers velocity with a curve of its own.
+    constexpr uint8_t kLinearCurve = 9, kPlainScaling = 20;
+    const Bytes parameters = Bytes().U32(140).PadTo(96).U8(kLinearCurve, 0, kPlainScaling);
+    write("/version2-cell-without-parameters.gig",
+          Minimal(little, cues, velocity, Bytes().Chunk("3ewa", Bytes(parameters).PadTo(140))));
 }
 
 void WriteVersion2(const std::string& path) {

@@ -220,6 +220,61 @@ TEST_F(GigRegion, Version2SplitsVelocitiesByTheirOwnLimit) {
     EXPECT_THAT(zones, ElementsAre(0, 1, 1, 2, 3, 3));
 }
 
+TEST_F(GigRegion, AnUntouchedSaveKeepsWhichCellPlays) {
+    // v2() is a "3ewa" of 140 bytes, as version 2 adds them: it holds only the velocity limit of
+    // version 2, at byte 124. v3() is one of 148, with the upper limits of every dimension behind
+    // byte 140; either version keeps one that it finds.
+    const Bytes none;
+    const auto v2 = [](int limit) {
+        return Bytes().Chunk("3ewa", Bytes().PadTo(124).U8(limit).PadTo(140));
+    };
+    const auto v3 = [](int limit) {
+        return Bytes().Chunk("3ewa", Bytes().PadTo(140).U8(limit).PadTo(148));
+    };
+    const Slot velocity1Bit = {0x82, 1, 2}, velocity2Bits = {0x82, 2, 4};
+    const Slot velocity3Zones = {0x82, 2, 3}, wheel = {0x01, 1, 2};
+    const std::vector<uint32_t> eachSide = {0, 63, 64, 127};
+    const struct {
+        int version;
+        Slot slot;
+        std::vector<Bytes> cells;
+        std::vector<uint32_t> values;
+        std::vector<int> played;
+    } cases[] = {
+        // Without limits of its own cell 0 splits in equal zones: 128 / 2, or 128 / 3 = 42.
+        {2, velocity1Bit, {none, v2(0)}, eachSide, {0, 0, 1, 1}},
+        {2, velocity1Bit, {none, none}, eachSide, {0, 0, 1, 1}},
+        {2, velocity3Zones, {none, none, none}, {41, 42, 83, 84, 127}, {0, 1, 1, 2, 2}},
+        {2, wheel, {none, v2(90)}, eachSide, {0, 0, 1, 1}},
+        // Cell 0's own limits rule; a later cell without "3ewa" has none to give.
+        {2, velocity2Bits, {v2(20), none, v2(100), none}, {20, 21, 100, 101}, {0, 2, 2, 3}},
+        {2, velocity2Bits, {v3(31), none, v3(95), none}, {31, 32, 95, 96}, {0, 2, 2, 3}},
+        // Version 3 keeps the limits of 127 that a cell without "3ewa" has.
+        {3, velocity1Bit, {none, v2(0)}, eachSide, {0, 0, 0, 0}},
+        {3, velocity2Bits, {v3(31), none, v3(95), none}, {31, 32, 127}, {0, 1, 1}},
+        {3, wheel, {none, v3(0)}, eachSide, {0, 0, 0, 0}},
+        {3, velocity2Bits, {v2(0), v2(5), v2(9), none}, {31, 32, 127}, {0, 1, 3}},
+    };
+    for (const auto& test : cases) {
+        std::vector<Bytes> cells;
+        for (const Bytes& parameters : test.cells) {
+            cells.push_back(UnityNote(cells.size()).Raw(parameters));
+        }
+        const std::vector<uint32_t> cues(cells.size(), 0);
+        const gig::Region& loaded =
+            LoadRegion(Links({test.slot}, cues, test.version).Raw(Cells(cells)), test.version);
+        const auto played = [&](const gig::Region& region) {
+            std::vector<int> origins;
+            for (const uint32_t value : test.values) origins.push_back(CellFor(region, {value}));
+            return origins;
+        };
+        const String which =
+            "version " + std::to_string(test.version) + ", case " + std::to_string(&test - cases);
+        EXPECT_EQ(played(loaded), test.played) << which << ", loaded";
+        EXPECT_EQ(played(SaveAndReload().Region()), test.played) << which << ", saved";
+    }
+}
+
 TEST_F(GigRegion, MoreZonesThanValuesGiveEachValueItsOwn) {
     const gig::Region& region =
         LoadGrid({{0x01, 8, 0}}, 256, 3, Bytes().Chunk("3ewa", Bytes().Zeros(148)));

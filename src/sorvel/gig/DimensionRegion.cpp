@@ -26,9 +26,9 @@ double GainToFactor(int32_t gain) {
 DimensionRegion::DimensionRegion(Region* parent, RIFF::List* list)
     : DLS::Sampler(list), SampleAttenuation(GainToFactor(Gain)), ParentRegion(parent) {
     if (list->GetSubChunk(DLS::kChunkWsmp)) Crossfade = std::bit_cast<crossfade_t>(SamplerOptions);
-    if (RIFF::Chunk* chunk = DLS::OpenChunk(list, kChunk3ewa)) {
-        Parameters::operator=(ReadParameterChunk(chunk));
-    }
+    RIFF::Chunk* chunk = DLS::OpenChunk(list, kChunk3ewa);
+    Parameters::operator=(chunk ? ReadParameterChunk(chunk)
+                                : MissingParameterChunk(parent->GetFile()->IsVersion3()));
     SelectAttenuationTable();
     SelectReleaseTable();
     SelectCutoffTable();

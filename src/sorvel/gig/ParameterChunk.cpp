@@ -286,6 +286,12 @@ Parameters ReadParameterChunk(RIFF::Chunk* chunk) {
     return parameters;
 }
 
+Parameters MissingParameterChunk(bool isVersion3) {
+    Parameters parameters;
+    if (!isVersion3) parameters.DimensionUpperLimits.fill(0);
+    return parameters;
+}
+
 void WriteParameterChunk(const Parameters& parameters, RIFF::List* list, bool isVersion3) {
     const Codes codes = Encode(parameters);
     const bool getsLimits = isVersion3 && !list->GetSubChunk(kChunk3ewa);

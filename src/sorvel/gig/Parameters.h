@@ -194,7 +194,7 @@ struct Parameters {
 
     // Where this cell's zone ends. 0 means not given.
     uint8_t VelocityUpperLimit = 0;  ///< Of the velocity dimension, in version 2 files.
-    /// Of each dimension, in version 3 files.
+    /// Of each dimension, in version 3 files. A version 2 cell without "3ewa" has none.
     std::array<uint8_t, kMaxDimensions> DimensionUpperLimits = {127, 127, 127, 127,
                                                                 127, 127, 127, 127};
 
