@@ -32,8 +32,8 @@ constexpr float kSettledLevel = 0.175142f;
 
 class HostProcess {
 public:
-    explicit HostProcess(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), VARNOX_HOST);
+    explicit HostProcess(std::vector<std::string> arguments, const char* program = VARNOX_HOST) {
+        arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -234,6 +234,26 @@ TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
     }
     EXPECT_EQ(ReadFile("out.wav"), "precious");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a draft is left";
+}
+
+TEST_F(HostProgram, TheExamplesAnswerAnOptionWithTheirUsageAndWriteNothing) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {{"--help"}, 0}, {{"out", "--help"}, 0}, {{"-h"}, 2}, {{"--out=x"}, 2}, {{"-"}, 2}, {{}, 2},
+    };
+    for (const char* program : {MAKE_INSTRUMENT, MAKE_SONG}) {
+        const std::string usage = "usage: "s + std::filesystem::path(program).filename().c_str();
+        for (const auto& [arguments, status] : cases) {
+            SCOPED_TRACE(testing::PrintToString(arguments));
+            HostProcess example(arguments, program);
+            EXPECT_EQ(example.Wait(), status);
+            EXPECT_THAT(status == 0 ? example.Output() : example.Errors(), HasSubstr(usage));
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
+        << "a file is written";
 }
 
 TEST_F(HostProgram, ServesLiveMidiAsBareFramesUntilItIsStopped) {
