@@ -14,6 +14,10 @@
 namespace host {
 namespace {
 
+std::string Counted(uint64_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 void LoadInstrument(ControlConnection& sampler, const Options& options) {
     const std::string instrument =
         ControlConnection::Quote(std::filesystem::canonical(options.instrument)) + " " +
@@ -137,8 +141,9 @@ std::string Rack::Summary() const {
          << Milliseconds(totalTime).count() << " ms, longest block "
          << Milliseconds(longestTime).count() << " ms, " << lateBlocks << " late";
     if (delayedEvents > 0)
-        line << ", " << delayedEvents << " events delayed by up to " << longestDelay << " frames";
-    if (!pending.empty()) line << ", " << pending.size() << " events not sent";
+        line << ", " << Counted(delayedEvents, "event") << " delayed by up to "
+             << Counted(longestDelay, "frame");
+    if (!pending.empty()) line << ", " << Counted(pending.size(), "event") << " not sent";
     return line.str();
 }
 

@@ -122,7 +122,7 @@ TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
     struct Note {
         int on, off;  // ticks
     };
-    // The last one crosses the end of the first block of 65536 frames.
+    // The third crosses the end of the first block of 65536 frames.
     constexpr Note kNotes[] = {{150, 600}, {750, 1500}, {1800, 2400}, {2600, 3900}};
 
     WriteGig("released.gig", {.frames = 1000, .signal = Constant(16384), .loop = {100, 500}},
@@ -193,7 +193,7 @@ TEST_F(HostProgram, ACrowdOnOneFrameIsPlayedOverTheNextFramesAndSaidSo) {
         const std::string errors = host.Errors();
         ASSERT_TRUE(std::regex_search(
             errors, delay,
-            std::regex(" late, 1[0-9]{3} events delayed by up to ([0-9]+) frames\n$")))
+            std::regex(" late, 1[0-9]{3} events delayed by up to ([0-9]+) frames?\n$")))
             << errors;
 
         const std::vector<float> samples = ReadWav("out.wav", 44100);
