@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include "support/ControlClient.h"
 #include "support/GigBuilder.h"
@@ -160,7 +159,7 @@ TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
         ASSERT_EQ(samples.size(), 2u * frameOf(kSongTicks + kTicksPerSecond / 2));
         const auto frames = static_cast<long>(samples.size() / 2);
         const auto heard = [&](long from, long to) {
-            return std::any_of(&samples[2 * from], &samples[2 * to],
+            return std::any_of(samples.begin() + 2 * from, samples.begin() + 2 * to,
                                [](float v) { return v != 0; });
         };
         long silentFrom = 0;
@@ -168,8 +167,8 @@ TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
             const long on = frameOf(note.on), off = frameOf(note.off);
             EXPECT_FALSE(heard(silentFrom, on)) << "before the note at frame " << on;
             EXPECT_NE(samples[2 * on], 0) << "at frame " << on;
-            EXPECT_TRUE(
-                std::all_of(&samples[2 * on], &samples[2 * off], [](float v) { return v != 0; }))
+            EXPECT_TRUE(std::all_of(samples.begin() + 2 * on, samples.begin() + 2 * off,
+                                    [](float v) { return v != 0; }))
                 << "while the note from frame " << on << " is held";
             silentFrom = off + releaseFrames;
         }
@@ -189,18 +188,17 @@ TEST_F(HostProgram, ACrowdOnOneFrameIsPlayedOverTheNextFramesAndSaidSo) {
         HostProcess host({"render", "--instrument", instrument, "--block", block, "--speed", "0",
                           "--tail", "1", "crowd.mid", "out.wav"});
         ASSERT_EQ(host.Wait(), 0) << host.Errors();
-        std::smatch delay;
         const std::string errors = host.Errors();
-        ASSERT_TRUE(std::regex_search(
-            errors, delay,
-            std::regex(" late, 1[0-9]{3} events delayed by up to ([0-9]+) frames?\n$")))
-            << errors;
+        constexpr std::string_view kDelay = " delayed by up to ";
+        ASSERT_THAT(errors, ContainsRegex(" late, 1[0-9]{3} events" + std::string(kDelay) +
+                                          "[0-9]+ frames?\n$"));
+        const long delay = std::stol(errors.substr(errors.rfind(kDelay) + kDelay.size()));
 
         const std::vector<float> samples = ReadWav("out.wav", 44100);
         const auto firstSound =
             std::ranges::find_if(samples, [](float value) { return value != 0; });
-        EXPECT_EQ((firstSound - samples.begin()) / 2, std::stol(delay[1]));
-        EXPECT_LT(std::stol(delay[1]), 16);
+        EXPECT_EQ((firstSound - samples.begin()) / 2, delay);
+        EXPECT_LT(delay, 16);
         const auto lastSound =
             std::find_if(samples.rbegin(), samples.rend(), [](float value) { return value != 0; });
         EXPECT_LT((samples.rend() - lastSound) / 2, 44100) << "the note-off was lost";
