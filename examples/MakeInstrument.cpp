@@ -3,11 +3,13 @@
 //
 //     make-instrument OUT.gig
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <iostream>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "sorvel/gig.h"
@@ -135,8 +137,15 @@ void WriteInstrument(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-instrument OUT.gig\n";
+    constexpr const char* kUsage =
+        "usage: make-instrument OUT.gig\nWrites an instrument of synthesised strings, 28 MB.\n";
+    // An option would otherwise be taken for the name of the file to write.
+    if (std::find(argv + 1, argv + argc, std::string_view("--help")) != argv + argc) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::cerr << kUsage;
         return 2;
     }
     try {

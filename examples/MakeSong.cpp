@@ -3,12 +3,14 @@
 //
 //     make-song OUT.mid
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -99,8 +101,16 @@ Track Compose() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-song OUT.mid\n";
+    constexpr const char* kUsage =
+        "usage: make-song OUT.mid\nWrites a short piece of broken chords as a Standard MIDI "
+        "File.\n";
+    // An option would otherwise be taken for the name of the file to write.
+    if (std::find(argv + 1, argv + argc, std::string_view("--help")) != argv + argc) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::cerr << kUsage;
         return 2;
     }
     if (std::ofstream(argv[1], std::ios::binary) << Compose().File() << std::flush) return 0;

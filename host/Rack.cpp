@@ -14,6 +14,10 @@
 namespace host {
 namespace {
 
+std::string Counted(uint64_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 void LoadInstrument(ControlConnection& sampler, const Options& options) {
     const std::string instrument =
         ControlConnection::Quote(std::filesystem::canonical(options.instrument)) + " " +
@@ -67,24 +71,60 @@ Rack::Rack(const Options& options)
 }
 
 void Rack::Send(MidiMessage message, uint32_t frame) {
-    for (Unit& unit : units) unit.Send(message, frame);
+    pending.push_back({totalFrames + frame, message});
 }
 
 std::span<const float> Rack::Render(uint32_t frames) {
     mix.assign(size_t{2} * frames, 0.0f);
     Seconds renderTime{};
-    for (Unit& unit : units) {
-        const auto start = std::chrono::steady_clock::now();
-        unit.Render({left.data(), frames}, {right.data(), frames});
-        renderTime += std::chrono::steady_clock::now() - start;
+    for (uint32_t start = 0; start < frames;) {
+        const uint32_t end = SendPart(start, frames);
+        const uint32_t length = end - start;
+        for (Unit& unit : units) {
+            const auto began = std::chrono::steady_clock::now();
+            unit.Render({left.data(), length}, {right.data(), length});
+            renderTime += std::chrono::steady_clock::now() - began;
 
-        for (size_t frame = 0; frame < frames; ++frame) {
-            mix[2 * frame] += left[frame];
-            mix[2 * frame + 1] += right[frame];
+            for (size_t frame = 0; frame < length; ++frame) {
+                mix[2 * (start + frame)] += left[frame];
+                mix[2 * (start + frame) + 1] += right[frame];
+            }
         }
+        start = end;
     }
+    // What a crowd on the last frames left over opens the next block.
+    pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(sent));
+    sent = 0;
     Count(frames, renderTime);
     return mix;
+}
+
+uint32_t Rack::SendPart(uint32_t start, uint32_t frames) {
+    // An engine channel's queue holds 1023 events from one render call to the next, and its engine
+    // has 1024 for all that its channels do in one call: the releases and the like that the events
+    // cause, and a copy of each for every channel that listens.
+    constexpr size_t kMostEventsPerCall = 256;
+
+    // A part ends on the frame of the first event that does not fit. It has at least one frame, so
+    // a crowd of events on one frame goes on in the following frames.
+    const uint64_t first = totalFrames + start;
+    const std::span<const TimedMessage> waiting = std::span(pending).subspan(sent);
+    uint64_t end = totalFrames + frames;
+    if (waiting.size() > kMostEventsPerCall)
+        end = std::clamp(waiting[kMostEventsPerCall].frame, first + 1, end);
+
+    for (const auto& [frame, message] :
+         waiting.first(std::min(waiting.size(), kMostEventsPerCall))) {
+        if (frame >= end) break;
+        if (frame < first) {
+            ++delayedEvents;
+            longestDelay = std::max(longestDelay, first - frame);
+        }
+        for (Unit& unit : units)
+            unit.Send(message, static_cast<uint32_t>(std::max(frame, first) - first));
+        ++sent;
+    }
+    return static_cast<uint32_t>(end - totalFrames);
 }
 
 void Rack::Count(uint32_t frames, Seconds renderTime) {
@@ -100,6 +140,10 @@ std::string Rack::Summary() const {
     line << std::fixed << std::setprecision(3) << totalFrames << " frames, render time "
          << Milliseconds(totalTime).count() << " ms, longest block "
          << Milliseconds(longestTime).count() << " ms, " << lateBlocks << " late";
+    if (delayedEvents > 0)
+        line << ", " << Counted(delayedEvents, "event") << " delayed by up to "
+             << Counted(longestDelay, "frame");
+    if (!pending.empty()) line << ", " << Counted(pending.size(), "event") << " not sent";
     return line.str();
 }
 

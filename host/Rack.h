@@ -15,28 +15,39 @@ class Rack {
 public:
     explicit Rack(const Options& options);
 
-    /// For that frame of the next block.
+    /// For that frame of the next block, in the order of their frames.
     void Send(MidiMessage message, uint32_t frame);
 
     /// One block of at most the options' size: left and right samples in turn, valid until the
-    /// next call.
+    /// next call. A block whose events would overflow the sampler's queues is rendered in parts.
     std::span<const float> Render(uint32_t frames);
 
-    /// How much was rendered, and how long the render calls took.
+    /// How much was rendered, how long the render calls took, and which events missed their frames.
     std::string Summary() const;
 
 private:
     using Seconds = std::chrono::duration<double>;
 
+    struct TimedMessage {
+        uint64_t frame;  ///< Counted from the first block.
+        MidiMessage message;
+    };
+
+    /// The end of the part that starts at `start`, having sent its events.
+    uint32_t SendPart(uint32_t start, uint32_t frames);
     void Count(uint32_t frames, Seconds renderTime);
 
     const int sampleRate;
     Bundle bundle;
     std::deque<Unit> units;
     std::vector<float> left, right, mix;
+    std::vector<TimedMessage> pending;
+    size_t sent = 0;  ///< Of `pending`, in this block.
 
     uint64_t totalFrames = 0;
     uint64_t lateBlocks = 0;
+    uint64_t delayedEvents = 0;
+    uint64_t longestDelay = 0;
     Seconds totalTime{};
     Seconds longestTime{};
 };

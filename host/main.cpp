@@ -49,7 +49,7 @@ CLI::App* AddRender(CLI::App& app, host::Options& options) {
     AddCommonOptions(*render, options);
     render
         ->add_option("--speed", options.speed,
-                     "Times real time; 0 is unpaced, for instruments that fit in RAM")
+                     "Times real time; 0 never waits, and cuts off samples over 32768 frames")
         ->type_name("X")
         ->check(NotNegative())
         ->capture_default_str();

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "support/ControlClient.h"
 #include "support/GigBuilder.h"
@@ -30,8 +31,8 @@ constexpr float kSettledLevel = 0.175142f;
 
 class HostProcess {
 public:
-    explicit HostProcess(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), VARNOX_HOST);
+    explicit HostProcess(std::vector<std::string> arguments, const char* program = VARNOX_HOST) {
+        arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -111,6 +112,99 @@ TEST_F(HostProgram, RendersEachEventAtItsFrame) {
     EXPECT_NEAR(samples.back(), kSettledLevel / 2, 1e-4);
 }
 
+TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
+    // At 120 beats a minute and 750 ticks a beat, one tick is one controller message.
+    constexpr int kTicksPerSecond = 1500;
+    constexpr int kSongTicks = 3 * kTicksPerSecond;
+    constexpr int kRate = 44100;
+    constexpr double kRelease = 0.05;
+    struct Note {
+        int on, off;  // ticks
+    };
+    // The third crosses the end of the first block of 65536 frames.
+    constexpr Note kNotes[] = {{150, 600}, {750, 1500}, {1800, 2400}, {2600, 3900}};
+
+    WriteGig("released.gig", {.frames = 1000, .signal = Constant(16384), .loop = {100, 500}},
+             [&](auto& cell) { cell.EG1Release = kRelease; });
+    std::multimap<int, std::string> events;
+    for (int tick = 0; tick < kSongTicks; ++tick)
+        events.emplace(tick, std::string{'\xB0', 1, static_cast<char>(tick % 128)});
+    for (const Note note : kNotes) {
+        events.emplace(note.on, "\x90\x3C\x7F");
+        events.emplace(note.off, "\x80\x3C\x40"s);
+    }
+    std::string track;
+    int now = 0;
+    for (const auto& [tick, message] : events) {
+        track += static_cast<char>(tick - now) + message;
+        now = tick;
+    }
+    directory.Write("dense.mid", MidiFileBytes(0, 750, {track + "\x01\xFF\x2F\x00"s}));
+
+    const auto frameOf = [](int tick) {
+        return std::lround(static_cast<double>(tick) * kRate / kTicksPerSecond);
+    };
+    // The release has ended by then, to the last bit.
+    const long releaseFrames = std::lround(2 * kRelease * kRate);
+    for (const char* block : {"1", "256", "65536"}) {
+        SCOPED_TRACE(block);
+        HostProcess host({"render", "--instrument", "released.gig", "--block", block, "--speed",
+                          "0", "--tail", "0.5", "dense.mid", "out.wav"});
+        ASSERT_EQ(host.Wait(), 0) << host.Errors();
+        const std::string console = host.Output() + host.Errors();
+        EXPECT_EQ(console.find("queue full"), std::string::npos) << console.substr(0, 1000);
+        EXPECT_THAT(host.Errors(), ContainsRegex(" [0-9]+ late\n$")) << "no event was held back";
+
+        const std::vector<float> samples = ReadWav("out.wav", kRate);
+        ASSERT_EQ(samples.size(), 2u * frameOf(kSongTicks + kTicksPerSecond / 2));
+        const auto frames = static_cast<long>(samples.size() / 2);
+        const auto heard = [&](long from, long to) {
+            return std::any_of(samples.begin() + 2 * from, samples.begin() + 2 * to,
+                               [](float v) { return v != 0; });
+        };
+        long silentFrom = 0;
+        for (const Note note : kNotes) {
+            const long on = frameOf(note.on), off = frameOf(note.off);
+            EXPECT_FALSE(heard(silentFrom, on)) << "before the note at frame " << on;
+            EXPECT_NE(samples[2 * on], 0) << "at frame " << on;
+            EXPECT_TRUE(std::all_of(samples.begin() + 2 * on, samples.begin() + 2 * off,
+                                    [](float v) { return v != 0; }))
+                << "while the note from frame " << on << " is held";
+            silentFrom = off + releaseFrames;
+        }
+        EXPECT_FALSE(heard(silentFrom, frames)) << "after the last note";
+    }
+}
+
+TEST_F(HostProgram, ACrowdOnOneFrameIsPlayedOverTheNextFramesAndSaidSo) {
+    // More controllers than an engine channel's queue holds, and then a note, all at tick 0.
+    std::string track = "\x00\xB0\x01\x00"s;
+    for (int i = 1; i < 1500; ++i) track += "\x00\x01\x00"s;
+    track += "\x00\x90\x3C\x7F\x60\x80\x3C\x40\x00\xFF\x2F\x00"s;  // off after 0.5 s
+    directory.Write("crowd.mid", MidiFileBytes(0, 96, {track}));
+
+    for (const char* block : {"1", "256"}) {
+        SCOPED_TRACE(block);
+        HostProcess host({"render", "--instrument", instrument, "--block", block, "--speed", "0",
+                          "--tail", "1", "crowd.mid", "out.wav"});
+        ASSERT_EQ(host.Wait(), 0) << host.Errors();
+        const std::string errors = host.Errors();
+        constexpr std::string_view kDelay = " delayed by up to ";
+        ASSERT_THAT(errors, ContainsRegex(" late, 1[0-9]{3} events" + std::string(kDelay) +
+                                          "[0-9]+ frames?\n$"));
+        const long delay = std::stol(errors.substr(errors.rfind(kDelay) + kDelay.size()));
+
+        const std::vector<float> samples = ReadWav("out.wav", 44100);
+        const auto firstSound =
+            std::ranges::find_if(samples, [](float value) { return value != 0; });
+        EXPECT_EQ((firstSound - samples.begin()) / 2, delay);
+        EXPECT_LT(delay, 16);
+        const auto lastSound =
+            std::find_if(samples.rbegin(), samples.rend(), [](float value) { return value != 0; });
+        EXPECT_LT((samples.rend() - lastSound) / 2, 44100) << "the note-off was lost";
+    }
+}
+
 TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
     directory.Write("out.wav", "precious");
     directory.Write("script", "GET VOLUME\nLOAD ENGINE nonsense 0\n");
@@ -138,6 +232,26 @@ TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
     }
     EXPECT_EQ(ReadFile("out.wav"), "precious");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a draft is left";
+}
+
+TEST_F(HostProgram, TheExamplesAnswerAnOptionWithTheirUsageAndWriteNothing) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {{"--help"}, 0}, {{"out", "--help"}, 0}, {{"-h"}, 2}, {{"--out=x"}, 2}, {{"-"}, 2}, {{}, 2},
+    };
+    for (const char* program : {MAKE_INSTRUMENT, MAKE_SONG}) {
+        const std::string usage = "usage: "s + std::filesystem::path(program).filename().c_str();
+        for (const auto& [arguments, status] : cases) {
+            SCOPED_TRACE(testing::PrintToString(arguments));
+            HostProcess example(arguments, program);
+            EXPECT_EQ(example.Wait(), status);
+            EXPECT_THAT(status == 0 ? example.Output() : example.Errors(), HasSubstr(usage));
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
+        << "a file is written";
 }
 
 TEST_F(HostProgram, ServesLiveMidiAsBareFramesUntilItIsStopped) {

@@ -106,7 +106,7 @@ std::unique_ptr<AudioChannel> AudioOutputDeviceCoreAudio::CreateChannel(unsigned
 }
 
 void AudioOutputDeviceCoreAudio::DeviceChanged() {
-    Print("Restarting audio queue...");
+    Print("Restarting audio queue...\n");
     RestartRequested = true;
 }
 
@@ -189,7 +189,7 @@ void AudioOutputDeviceCoreAudio::RestartAudioQueue() {
     RestartRequested = false;
     if (const auto error = TryToStartAudioQueue()) return Exception(*error).PrintMessage();
     if (PauseApplied) PauseAudioQueue();
-    Print("Audio queue restarted");
+    Print("Audio queue restarted\n");
 }
 
 void AudioOutputDeviceCoreAudio::DestroyAudioQueue() {

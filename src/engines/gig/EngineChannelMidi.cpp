@@ -16,7 +16,7 @@ constexpr int kByTimeOfArrival = Event::kPositionUnknown;
 
 bool AcceptPosition(int fragmentPos, const char* operation) {
     if (fragmentPos >= 0) return true;
-    Print("EngineChannel::%s(): negative FragmentPos! Seems MIDI driver is buggy!", operation);
+    Print("EngineChannel::%s(): negative FragmentPos! Seems MIDI driver is buggy!\n", operation);
     return false;
 }
 
@@ -134,7 +134,7 @@ void EngineChannel::QueueControlChange(std::uint8_t controller, std::uint8_t val
 
 void EngineChannel::Queue(Event event) {
     event.engine_channel = this;
-    if (!event_queue.Push(event)) Print("EngineChannel: Input event queue full!");
+    if (!event_queue.Push(event)) Print("EngineChannel: Input event queue full!\n");
 }
 
 void EngineChannel::ImportEvents(EventGenerator& clock, unsigned samples) {

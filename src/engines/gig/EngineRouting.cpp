@@ -19,12 +19,12 @@ Effect* DestinationEffect(AudioOutputDevice& device, FxSend& send, int side) {
     const int effectIndex = send.DestinationMasterEffect();
     EffectChain* chain = device.MasterEffectChain(chainIndex);
     if (!chain) {
-        Print("%s (%s) destination effect chain %d", kInvalidSend, kSideNames[side], chainIndex);
+        Print("%s (%s) destination effect chain %d\n", kInvalidSend, kSideNames[side], chainIndex);
         return nullptr;
     }
     Effect* effect = chain->GetEffect(effectIndex);
     if (!effect) {
-        Print("%s (%s) destination effect %d of effect chain %d", kInvalidSend, kSideNames[side],
+        Print("%s (%s) destination effect %d of effect chain %d\n", kInvalidSend, kSideNames[side],
               effectIndex, chainIndex);
     }
     return effect;
@@ -42,7 +42,8 @@ AudioChannel* Destination(AudioOutputDevice& device, FxSend& send, int side) {
         destination = device.Channel(index);
     }
     if (!destination) {
-        Print("%s (%s) destination channel (%d->%d)", kInvalidSend, kSideNames[side], side, index);
+        Print("%s (%s) destination channel (%d->%d)\n", kInvalidSend, kSideNames[side], side,
+              index);
     }
     return destination;
 }

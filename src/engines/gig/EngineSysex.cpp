@@ -58,11 +58,11 @@ constexpr std::size_t kLongestKnownMessage = kGsScaleTuning.Size();
 
 void Engine::SendSysex(const void* data, unsigned size, MidiInputPort* port) {
     if (event_queue.IsFull()) {
-        Print("Engine: Input event queue full!");
+        Print("Engine: Input event queue full!\n");
         return;
     }
     if (size > static_cast<unsigned>(sysex_buffer.write_space())) {
-        Print("Engine: Sysex message too large (%d byte) for input buffer (%d byte)!",
+        Print("Engine: Sysex message too large (%d byte) for input buffer (%d byte)!\n",
               static_cast<int>(size), kSysexBufferSize);
         return;
     }

@@ -234,7 +234,7 @@ TEST_F(CoreAudioDriverTest, AfterAChangeOfItsHardwareBuffersFlowThroughANewQueue
     EXPECT_TRUE(WaitForQueue(2, true));
     EXPECT_THAT(PlayCycles(5), ElementsAre(1, 2, 3, 4, 5));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Restarting audio queue...Audio queue restarted");
+              "Restarting audio queue...\nAudio queue restarted\n");
 }
 
 TEST_F(CoreAudioDriverTest, AFailedRestartIsTriedAgainAtTheNextChangeAndHonoursAPause) {

@@ -207,9 +207,9 @@ TEST_F(Sysex, SetsTheMasterVolumeOnlyFromAWholeMessage) {
 
 TEST_F(Sysex, RefusedAndDiscardedMessagesLeaveNoBytesBehind) {
     EXPECT_EQ(Printed([&] { Send(std::vector<uint8_t>(2048)); }),
-              "Engine: Sysex message too large (2048 byte) for input buffer (2048 byte)!");
+              "Engine: Sysex message too large (2048 byte) for input buffer (2048 byte)!\n");
     for (int i = 1; i < gig::EventQueue::kSize; ++i) Send({0xF0});
-    EXPECT_EQ(Printed([&] { Send({0xF0}); }), "Engine: Input event queue full!");
+    EXPECT_EQ(Printed([&] { Send({0xF0}); }), "Engine: Input event queue full!\n");
     rig.engine().Reset();
 
     Deliver({0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x00, 0xF7});

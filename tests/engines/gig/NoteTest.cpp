@@ -70,7 +70,7 @@ TEST(Note, InputThatMidiCannotCarryIsDropped) {
     rig.Load(ToneKeys());
 
     EXPECT_EQ(Printed([&] { rig.channel.SendNoteOn(60, 127, -1); }),
-              "EngineChannel::SendNoteOn(): negative FragmentPos! Seems MIDI driver is buggy!");
+              "EngineChannel::SendNoteOn(): negative FragmentPos! Seems MIDI driver is buggy!\n");
     rig.channel.SendNoteOn(60, 128, 0);
     rig.channel.SendNoteOn(60 + 128, 127, 0);
     rig.channel.SendControlChange(129, 0, 0);
@@ -109,7 +109,7 @@ TEST(Note, FromAVirtualDeviceSoundsAndPortNotesReachThatDevice) {
 
     // Even a note for which the channel has no room.
     for (int i = 1; i < gig::EventQueue::kSize; ++i) rig.Bend(0);
-    EXPECT_EQ(Printed([&] { rig.NoteOff(60); }), "EngineChannel: Input event queue full!");
+    EXPECT_EQ(Printed([&] { rig.NoteOff(60); }), "EngineChannel: Input event queue full!\n");
     EXPECT_FALSE(keyboard.NoteIsActive(60));
 
     rig.channel.Disconnect(&keyboard);

@@ -112,10 +112,10 @@ TEST(FxSend, FeedsAMasterEffectAndReportsOneThatHasGone) {
     chain->RemoveEffect(0);
     EXPECT_EQ(Printed([&] { rig.Render(); }),
               "Engine::RouteAudio() Error: invalid FX send (L) destination effect 0 of effect "
-              "chain 0");
+              "chain 0\n");
     rig.device.RemoveMasterEffectChain(0);
     EXPECT_EQ(Printed([&] { rig.Render(); }),
-              "Engine::RouteAudio() Error: invalid FX send (L) destination effect chain 0");
+              "Engine::RouteAudio() Error: invalid FX send (L) destination effect chain 0\n");
     EXPECT_THAT(Outputs(rig), ElementsAre(4, 4));
 }
 
@@ -129,7 +129,7 @@ TEST(FxSend, FollowsItsChannelToADeviceWithLongerFragmentsAndFewerOutputs) {
     rig.Load(ToneKeys());
     rig.NoteOn(60);
     EXPECT_EQ(Printed([&] { stereo.Render(); }),
-              "Engine::RouteAudio() Error: invalid FX send (R) destination channel (1->2)");
+              "Engine::RouteAudio() Error: invalid FX send (R) destination channel (1->2)\n");
 
     // The first send's left side arrives, and nothing after the broken one.
     EXPECT_NEAR(WeightOf(stereo.Samples(0).back()), 1, 1e-3);
