@@ -52,6 +52,7 @@ static String Unexpected(yysymbol_kind_t found, std::span<const yysymbol_kind_t>
 %type <dotnumValue> dotnum volume_value boolean
 %type <fillValue> buffer_size_type
 %type <modeValue> instr_load_mode
+%type <eventValue> event_name
 %type <stringValue> audio_output_type_name midi_input_type_name engine_name filename map_name
                     entry_name fx_send_name param_val_list param_val digits stringval
                     stringval_escaped text text_escaped_base text_escaped string string_escaped
@@ -92,10 +93,10 @@ command
     | LOAD SP load_instruction
     | REMOVE SP remove_instruction
     | SET SP set_instruction
-    | SUBSCRIBE SP subscribe_event
-        { handler.SubscribeNotification(line.client, VXCPEvent(line.LastWord()).GetType()); }
-    | UNSUBSCRIBE SP unsubscribe_event
-        { handler.UnsubscribeNotification(line.client, VXCPEvent(line.LastWord()).GetType()); }
+    | SUBSCRIBE SP event_name
+        { handler.SubscribeNotification(line.client, $3); }
+    | UNSUBSCRIBE SP event_name
+        { handler.UnsubscribeNotification(line.client, $3); }
     | RESET SP reset_instruction
     | CLEAR SP clear_instruction
     | FIND SP find_instruction
@@ -145,24 +146,34 @@ add_instruction
         { answer = handler.AddMidiInstrumentMap($3); }
     ;
 
-subscribe_event
-    : AUDIO_OUTPUT_DEVICE_COUNT | AUDIO_OUTPUT_DEVICE_INFO | MIDI_INPUT_DEVICE_COUNT
-    | MIDI_INPUT_DEVICE_INFO | CHANNEL_COUNT | CHANNEL_MIDI | DEVICE_MIDI | VOICE_COUNT
-    | STREAM_COUNT | BUFFER_FILL | CHANNEL_INFO | FX_SEND_COUNT | FX_SEND_INFO
-    | MIDI_INSTRUMENT_MAP_COUNT | MIDI_INSTRUMENT_MAP_INFO | MIDI_INSTRUMENT_COUNT
-    | MIDI_INSTRUMENT_INFO | DB_INSTRUMENT_DIRECTORY_COUNT | DB_INSTRUMENT_DIRECTORY_INFO
-    | DB_INSTRUMENT_COUNT | DB_INSTRUMENT_INFO | DB_INSTRUMENTS_JOB_INFO | MISCELLANEOUS
-    | TOTAL_STREAM_COUNT | TOTAL_VOICE_COUNT | GLOBAL_INFO
-    ;
-
-unsubscribe_event
-    : AUDIO_OUTPUT_DEVICE_COUNT | AUDIO_OUTPUT_DEVICE_INFO | MIDI_INPUT_DEVICE_COUNT
-    | MIDI_INPUT_DEVICE_INFO | CHANNEL_COUNT | CHANNEL_MIDI | DEVICE_MIDI | VOICE_COUNT
-    | STREAM_COUNT | BUFFER_FILL | CHANNEL_INFO | FX_SEND_COUNT | FX_SEND_INFO
-    | MIDI_INSTRUMENT_MAP_COUNT | MIDI_INSTRUMENT_MAP_INFO | MIDI_INSTRUMENT_COUNT
-    | MIDI_INSTRUMENT_INFO | DB_INSTRUMENT_DIRECTORY_COUNT | DB_INSTRUMENT_DIRECTORY_INFO
-    | DB_INSTRUMENT_COUNT | DB_INSTRUMENT_INFO | DB_INSTRUMENTS_JOB_INFO | MISCELLANEOUS
-    | TOTAL_STREAM_COUNT | TOTAL_VOICE_COUNT | GLOBAL_INFO
+/* Each event carries its value, so that SUBSCRIBE does not depend on how far the parser has read. */
+event_name
+    : AUDIO_OUTPUT_DEVICE_COUNT     { $$ = VXCPEvent::AUDIO_OUTPUT_DEVICE_COUNT; }
+    | AUDIO_OUTPUT_DEVICE_INFO      { $$ = VXCPEvent::AUDIO_OUTPUT_DEVICE_INFO; }
+    | MIDI_INPUT_DEVICE_COUNT       { $$ = VXCPEvent::MIDI_INPUT_DEVICE_COUNT; }
+    | MIDI_INPUT_DEVICE_INFO        { $$ = VXCPEvent::MIDI_INPUT_DEVICE_INFO; }
+    | CHANNEL_COUNT                 { $$ = VXCPEvent::CHANNEL_COUNT; }
+    | CHANNEL_MIDI                  { $$ = VXCPEvent::CHANNEL_MIDI; }
+    | DEVICE_MIDI                   { $$ = VXCPEvent::DEVICE_MIDI; }
+    | VOICE_COUNT                   { $$ = VXCPEvent::VOICE_COUNT; }
+    | STREAM_COUNT                  { $$ = VXCPEvent::STREAM_COUNT; }
+    | BUFFER_FILL                   { $$ = VXCPEvent::BUFFER_FILL; }
+    | CHANNEL_INFO                  { $$ = VXCPEvent::CHANNEL_INFO; }
+    | FX_SEND_COUNT                 { $$ = VXCPEvent::FX_SEND_COUNT; }
+    | FX_SEND_INFO                  { $$ = VXCPEvent::FX_SEND_INFO; }
+    | MIDI_INSTRUMENT_MAP_COUNT     { $$ = VXCPEvent::MIDI_INSTRUMENT_MAP_COUNT; }
+    | MIDI_INSTRUMENT_MAP_INFO      { $$ = VXCPEvent::MIDI_INSTRUMENT_MAP_INFO; }
+    | MIDI_INSTRUMENT_COUNT         { $$ = VXCPEvent::MIDI_INSTRUMENT_COUNT; }
+    | MIDI_INSTRUMENT_INFO          { $$ = VXCPEvent::MIDI_INSTRUMENT_INFO; }
+    | DB_INSTRUMENT_DIRECTORY_COUNT { $$ = VXCPEvent::DB_INSTRUMENT_DIRECTORY_COUNT; }
+    | DB_INSTRUMENT_DIRECTORY_INFO  { $$ = VXCPEvent::DB_INSTRUMENT_DIRECTORY_INFO; }
+    | DB_INSTRUMENT_COUNT           { $$ = VXCPEvent::DB_INSTRUMENT_COUNT; }
+    | DB_INSTRUMENT_INFO            { $$ = VXCPEvent::DB_INSTRUMENT_INFO; }
+    | DB_INSTRUMENTS_JOB_INFO       { $$ = VXCPEvent::DB_INSTRUMENTS_JOB_INFO; }
+    | MISCELLANEOUS                 { $$ = VXCPEvent::MISCELLANEOUS; }
+    | TOTAL_STREAM_COUNT            { $$ = VXCPEvent::TOTAL_STREAM_COUNT; }
+    | TOTAL_VOICE_COUNT             { $$ = VXCPEvent::TOTAL_VOICE_COUNT; }
+    | GLOBAL_INFO                   { $$ = VXCPEvent::GLOBAL_INFO; }
     ;
 
 map_instruction
@@ -880,7 +891,7 @@ QUIT: 'Q' 'U' 'I' 'T';
 
 %%
 
-static_assert(YYNRULES == 595 && YYNSTATES == 2248,
+static_assert(YYNRULES == 569 && YYNSTATES == 2222,
               "The automaton has changed, and with it perhaps the texts of syntax errors");
 
 static int yylex(YYSTYPE* value, yyparse_param_t& line) {

@@ -12,6 +12,7 @@
 #include "common/global_private.h"
 #include "common/midi.h"
 #include "network/Client.h"
+#include "network/VXCPEvent.h"
 #include "network/VXCPHandler.h"
 
 namespace Varnox {
@@ -25,6 +26,7 @@ struct _YYSTYPE {
         int numberValue;
         fill_response_t fillValue;
         MidiInstrumentMapper::mode_t modeValue;
+        VXCPEvent::event_t eventValue;
     };
     String stringValue;
     VXCPHandler::KeyValues keyValMap;
@@ -39,9 +41,6 @@ struct yyparse_param_t {
 
     /// The bytes of the line, then CR and LF. A zero ends the input.
     char NextByte();
-
-    /// The word that has just been read.
-    std::string_view LastWord() const;
 
     /// Notes a syntax error at the last byte read.
     void Fail(const String& message);

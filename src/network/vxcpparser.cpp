@@ -20,11 +20,6 @@ char yyparse_param_t::NextByte() {
     return position == text.size() ? '\r' : '\n';
 }
 
-std::string_view yyparse_param_t::LastWord() const {
-    const std::string_view read = text.substr(0, column);
-    return read.substr(read.rfind(' ') + 1);
-}
-
 void yyparse_param_t::Fail(const String& message) {
     sLastError = message + " (line:" + ToString(client.line) + ",column:" + ToString(column) + ')';
 }

@@ -1,10 +1,19 @@
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "network/EventHandler.h"
+#include "network/Notifier.h"
 #include "network/ProbeDriver.h"
 #include "network/ServerTest.h"
+#include "network/vxcpparser.h"
 
 namespace Varnox::test {
 namespace {
 
 using namespace std::string_literals;
+using testing::ElementsAre;
+using testing::IsEmpty;
 using Syntax = ServerTest;
 
 TEST_F(Syntax, ErrorNamesTheByteItsPlaceAndWhatWouldHaveFitted) {
@@ -88,10 +97,41 @@ TEST_F(Syntax, DecimalBeyondADoubleIsOutOfRange) {
     EXPECT_EQ(Ask("SET VOLUME " + String(400, '9') + ".0"), "ERR:0:Value out of range");
 }
 
-TEST_F(Syntax, EveryEventTypeCanBeSubscribedByItsName) {
+/// Keeps what it is sent.
+class RecordingClient : public Client {
+public:
+    RecordingClient() : Client(-1) {}
+    void AnswerClient(std::string_view text) override { answers += text; }
+    void Notify(std::string_view text, size_t) override { notices.emplace_back(text); }
+
+    String answers;
+    std::vector<String> notices;
+};
+
+TEST_F(Syntax, SubscribingByNameReachesExactlyThatEvent) {
+    Notifier notifier;
+    EventHandler events(sampler, notifier);
+    VXCPHandler handler(sampler, notifier, events);
+    RecordingClient client;
+    const auto noticesOfAll = [&] {
+        client.notices.clear();
+        for (const VXCPEvent::event_t type : VXCPEvent::List()) notifier.SendVXCPNotify(type, 7);
+        return client.notices;
+    };
+
+    const auto run = [&](const String& line) {
+        client.answers.clear();
+        RunLine(handler, client, line);
+        return client.answers;
+    };
+
     ASSERT_EQ(VXCPEvent::List().size(), 26u);
     for (const VXCPEvent::event_t type : VXCPEvent::List()) {
-        Do({"UNSUBSCRIBE " + VXCPEvent::Name(type), "SUBSCRIBE " + VXCPEvent::Name(type)});
+        const String name = VXCPEvent::Name(type);
+        EXPECT_EQ(run("SUBSCRIBE " + name), "OK\r\n");
+        EXPECT_THAT(noticesOfAll(), ElementsAre("NOTIFY:" + name + ":7\r\n"));
+        EXPECT_EQ(run("UNSUBSCRIBE " + name), "OK\r\n");
+        EXPECT_THAT(noticesOfAll(), IsEmpty()) << name;
     }
 }
 

@@ -167,15 +167,16 @@ void EngineChannel::Adopt(::gig::Instrument* newInstrument) {
     SetStatus(kStatusLoaded);
 }
 
+// A load of another instrument does not hold this up.
 void EngineChannel::HandBackInstrument() {
     if (!borrowed_id) return;
-    InstrumentResourceManager& manager = Engine::instruments();
-    const LockGuard lock = manager.ScopedLock();
-
-    const instrument_change_command_t& played = ChangeInstrument(nullptr);
-    // Voices that have just ended are not listed, but their streams still name the samples.
-    if (Engine* const playing = engine) playing->disk_thread->ServeOrders();
-    manager.HandBackInstrument(std::exchange(borrowed, nullptr), this, played.in_use);
+    Engine::instruments().HandBackInstrument(*borrowed_id, borrowed, this, [this] {
+        const instrument_change_command_t& played = ChangeInstrument(nullptr);
+        // Voices that have just ended are not listed, but their streams still name the samples.
+        if (Engine* const playing = engine) playing->disk_thread->ServeOrders();
+        borrowed = nullptr;
+        return std::span(played.in_use);
+    });
     borrowed_id.reset();
 }
 

@@ -77,6 +77,52 @@ void InstrumentResourceManager::HandBackInstrument(::gig::Instrument* instrument
     HandBack(instrument, consumer);
 }
 
+// A consumer that plays another instrument is in no entry that the reading touches: only the
+// entry being read hears of its progress, and nobody else can call a consumer while the reading
+// holds the lock. So the consumer may stop playing at once, and the reading drops it from its
+// entry before anyone else can reach it.
+void InstrumentResourceManager::HandBackInstrument(
+    const instrument_id_t& id, ::gig::Instrument* instrument, InstrumentConsumer* consumer,
+    const std::function<std::span<::gig::DimensionRegion* const>()>& stop) {
+    {
+        const LockGuard guard(PendingMutex);
+        if (BeingRead && *BeingRead != id) {
+            const auto inUse = stop();
+            if (!inUse.empty()) GigFiles.AddUses(FileOf(instrument), inUse);
+            PendingHandBacks.push_back({instrument, consumer});
+            return;
+        }
+    }
+    const LockGuard lock = ScopedLock();
+    HandBackInstrument(instrument, consumer, stop());
+}
+
+class InstrumentResourceManager::Reading {
+public:
+    Reading(InstrumentResourceManager& manager, const instrument_id_t& id) : manager(manager) {
+        const LockGuard guard(manager.PendingMutex);
+        manager.BeingRead = id;
+    }
+
+    // Still under the manager lock.
+    ~Reading() {
+        std::vector<pending_hand_back_t> handedBack;
+        {
+            const LockGuard guard(manager.PendingMutex);
+            manager.BeingRead.reset();
+            handedBack.swap(manager.PendingHandBacks);
+        }
+        for (const auto& [instrument, consumer] : handedBack)
+            manager.HandBack(instrument, consumer);
+    }
+
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+private:
+    InstrumentResourceManager& manager;
+};
+
 void InstrumentResourceManager::HandBackDimReg(::gig::DimensionRegion* dimensionRegion) {
     GigFiles.EndUse(dimensionRegion);
 }
@@ -106,6 +152,7 @@ void InstrumentResourceManager::UncacheInitialSamples(::gig::Sample* sample) {
 ::gig::Instrument* InstrumentResourceManager::Create(instrument_id_t id,
                                                      InstrumentConsumer* consumer,
                                                      void*& entryArgument) {
+    const Reading reading(*this, id);
     ::gig::File* const file = GigFiles.BorrowFor(id.FileName, id.Index);
     try {
         ::gig::Instrument* const instrument = ReadInstrument(*file, id);

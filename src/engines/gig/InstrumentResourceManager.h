@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -44,6 +46,13 @@ public:
     /// manager lock.
     void HandBackInstrument(::gig::Instrument* instrument, InstrumentConsumer* consumer,
                             std::span<::gig::DimensionRegion* const> inUse);
+    /// The same for a consumer of `id` that first has to stop playing: `stop` does that and returns
+    /// `inUse`. It runs where no call can reach the consumer: under the manager lock, or at once
+    /// while another instrument is being read. Then the reading takes the instrument back before it
+    /// lets the lock go, and nothing calls the consumer after this returns.
+    void HandBackInstrument(const instrument_id_t& id, ::gig::Instrument* instrument,
+                            InstrumentConsumer* consumer,
+                            const std::function<std::span<::gig::DimensionRegion* const>()>& stop);
     /// One such voice has ended and its stream is gone. Never waits for a load.
     void HandBackDimReg(::gig::DimensionRegion* dimensionRegion);
 
@@ -115,6 +124,20 @@ private:
     void HandRegionToEngines(::gig::Region* region, void (Engine::*change)(::gig::Region*));
     ::gig::Instrument* OpenProxy(const instrument_id_t& id, InstrumentEditor* editor);
     bool CloseProxy(InstrumentEditor* editor);
+
+    /// Marks the instrument that `Create` reads, and takes back what was handed back meanwhile.
+    class Reading;
+
+    /// What a consumer of another instrument has handed back while one was being read.
+    struct pending_hand_back_t {
+        ::gig::Instrument* Instrument;
+        InstrumentConsumer* Consumer;
+    };
+
+    /// Taken after the manager lock, and never held while waiting for it.
+    Mutex PendingMutex;
+    std::optional<instrument_id_t> BeingRead;           ///< Under PendingMutex.
+    std::vector<pending_hand_back_t> PendingHandBacks;  ///< Under PendingMutex.
 
     GigResourceManager GigFiles;
     std::map<instrument_id_t, instr_entry_t> loaded;  ///< Under the manager lock.

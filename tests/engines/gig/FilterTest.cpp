@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -138,6 +139,93 @@ TEST(Filter, LoudestResonanceIsNotTakenForARunaway) {
                 const float input = std::copysign(1.0f, *value);
                 ASSERT_EQ(guarded.Apply(input), unguarded.Apply(input)) << type << ", " << cutoff;
             }
+        }
+    }
+}
+
+/// The filter as its formula gives it, computed in doubles.
+class FilterInDoubles {
+public:
+    FilterInDoubles(vcf_type_t type, double cutoff, double resonance)
+        : type(type),
+          fc(0.0075279 * cutoff),
+          rc((cutoff * 1.1982e-7 - 5.5389e-5) * (resonance * cutoff) + (fc - 1)),
+          gain(resonance >= 51 ? 1.3762 - 0.0075073 * resonance : 1) {}
+
+    double Apply(double x) {
+        double y;
+        switch (type) {
+            case vcf_type_bandpass: y = Core(y1, fc * gain * (x - x2)); break;
+            case vcf_type_highpass: y = gain * Core(y1, x1 - x + x2 - x3); break;
+            case vcf_type_bandreject: y = gain * Core(y1, x - x1 + (fc * fc - 1) * x2 + x3); break;
+            case vcf_type_lowpassturbo:
+                y = Core(y2, 0.5 * fc * fc * gain * Core(y1, fc * fc * gain * x));
+                break;
+            default: y = Core(y1, fc * fc * gain * x);
+        }
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        return y;
+    }
+
+    /// The sum of the magnitudes of the feedback section's impulse response: how far the rounding
+    /// of one sample can carry into all that follow.
+    double FeedbackGain() const {
+        FilterInDoubles section = *this;
+        double sum = 0;
+        for (int n = 0; n < 100000; ++n) sum += std::abs(section.Core(section.y1, n == 0 ? 1 : 0));
+        return sum;
+    }
+
+private:
+    using History = std::array<double, 3>;
+
+    double Core(History& y, double u) const {
+        const double output = u - rc * y[0] - (fc * fc - 1) * y[1] + rc * y[2];
+        y = {output, y[0], y[1]};
+        return output;
+    }
+
+    vcf_type_t type;
+    double fc, rc, gain;
+    History y1{}, y2{};
+    double x1 = 0, x2 = 0, x3 = 0;
+};
+
+TEST(Filter, HighResonanceStaysNearTheFilterInDoubles) {
+    constexpr float kResonance = 127;
+    for (const vcf_type_t type : kTypes) {
+        for (const float cutoff : {10.0f, 127.0f}) {
+            Filter filter = MakeFilter(type, cutoff, kResonance), probe = filter;
+            probe.SetFullScale(1e9f);
+            FilterInDoubles exact(type, cutoff, kResonance);
+
+            // The input that drives the resonance hardest: the signs of the reversed response.
+            std::vector<float> input(8000);
+            for (float& value : input) value = probe.Apply(&value == input.data());
+            std::ranges::reverse(input);
+            for (float& value : input) value = std::copysign(1.0f, value);
+
+            double error = 0, peak = 0;
+            for (std::size_t start = 0; start < input.size(); start += kSubFragmentFrames) {
+                Samples run;
+                std::copy_n(&input[start], run.size(), run.begin());
+                filter.Apply(run);
+                for (std::size_t i = 0; i < run.size(); ++i) {
+                    const double expected = exact.Apply(input[start + i]);
+                    error = std::max(error, std::abs(run[i] - expected));
+                    peak = std::max(peak, std::abs(expected));
+                }
+            }
+            // Each sample takes three products and three differences, each rounded to within half
+            // a unit in the last place of at most the peak, and the feedback carries that rounding
+            // on into every later sample. The turbo has two sections in series.
+            const double perSample = 6 * 0x1p-24 * peak;
+            const int sections = type == vcf_type_lowpassturbo ? 2 : 1;
+            EXPECT_LT(error, sections * perSample * exact.FeedbackGain())
+                << "type " << type << " at " << cutoff;
+            EXPECT_GT(peak, 1) << "the input should ring the resonance";
         }
     }
 }

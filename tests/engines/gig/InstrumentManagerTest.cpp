@@ -2,17 +2,26 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <functional>
+#include <latch>
+#include <thread>
+
 #include "engines/gig/InstrumentResourceManager.h"
 #include "support/EngineRig.h"
 #include "support/ErrorOf.h"
 #include "support/OpenFiles.h"
+#include "support/WaitUntil.h"
 
 namespace Varnox::test {
 namespace {
 
+using testing::AnyOf;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using Id = InstrumentManager::instrument_id_t;
 
 class InstrumentManagerTest : public testing::Test, public EngineRig {
@@ -73,6 +82,71 @@ TEST_F(InstrumentManagerTest, InstrumentsShareTheirFileUntilTheLastIsHandedBack)
     EXPECT_EQ(Open(), 1);
     sampler.RemoveSamplerChannel(&other.samplerChannel);
     EXPECT_EQ(Open(), 0);
+}
+
+/// Reads an instrument on a thread of its own, as a slow disk would, and stays in the middle of it,
+/// under the manager lock, until released.
+class HeldLoad final : public gig::InstrumentConsumer {
+public:
+    HeldLoad(gig::InstrumentResourceManager& manager, const Id& id)
+        : thread([&manager, id, this] {
+              manager.HandBack(manager.Borrow(id, this), this);
+              finished = true;
+          }) {}
+    ~HeldLoad() { Release(); }
+
+    [[nodiscard]] bool WaitUntilHeld() const {
+        return WaitUntil([this] { return held.load(); });
+    }
+    void Release() { release.count_down(); }
+    bool Finished() const { return finished; }
+
+private:
+    void ResourceToBeUpdated(::gig::Instrument*, void*&) override {}
+    void ResourceUpdated(::gig::Instrument*, ::gig::Instrument*, void*) override {}
+    void OnResourceProgress(float) override {
+        held = true;
+        release.wait();
+    }
+
+    std::atomic<bool> held = false, finished = false;
+    std::latch release{1};
+    std::jthread thread;  // Last: it uses all the others.
+};
+
+TEST_F(InstrumentManagerTest, ChannelOfAnotherInstrumentLetsGoWithoutWaitingForALoad) {
+    const std::pair<const char*, std::function<void(RigChannel&)>> cases[] = {
+        {"removed",
+         [&](RigChannel& other) { sampler.RemoveSamplerChannel(&other.samplerChannel); }},
+        {"moved to another device",
+         [&](RigChannel& other) { other.samplerChannel.SetAudioOutputDevice(&AddDevice()); }},
+        {"given an engine afresh",
+         [&](RigChannel& other) { other.samplerChannel.SetEngineType("GigEngine"); }},
+    };
+    for (const auto& [what, letGo] : cases) {
+        RigChannel& other = AddChannel();
+        other.Load(path, 1);
+        other.NoteOn(60);
+        other.Render();
+        HeldLoad load(manager, {path, 0});
+        ASSERT_TRUE(load.WaitUntilHeld());
+
+        std::atomic<bool> done = false;
+        std::jthread control([&] {
+            letGo(other);
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done.load(); })) << what;
+        EXPECT_FALSE(load.Finished()) << what;
+
+        // The load has taken the instrument back on its way out.
+        load.Release();
+        control.join();
+        ASSERT_TRUE(WaitUntil([&] { return load.Finished(); }));
+        EXPECT_THAT(manager.Instruments(), Not(AnyOf(Contains(Id{path, 0}), Contains(Id{path, 1}))))
+            << what;
+        EXPECT_EQ(Open(), 0) << what;
+    }
 }
 
 TEST_F(InstrumentManagerTest, CachesSuitTheLargestFragmentThatHasAskedForThem) {
