@@ -122,11 +122,14 @@ void InstrumentResourceManager::OnSampleReferenceChanged(void* oldSample, void* 
 
 void InstrumentResourceManager::CacheForLoadedInstruments(::gig::Sample* sample) {
     unsigned fragmentFrames = kDefaultFragmentFrames;
+    uint32_t firstFrame = 0;
     for (const auto& [id, entry] : loaded) {
-        if (entry.GigFile == FileOf(sample))
-            fragmentFrames = std::max(fragmentFrames, entry.MaxSamplesPerCycle);
+        if (entry.GigFile != FileOf(sample)) continue;
+        fragmentFrames = std::max(fragmentFrames, entry.MaxSamplesPerCycle);
+        for (const ::gig::Region* region : entry.Instrument->AllRegions())
+            firstFrame = std::max(firstFrame, LatestStart(*region, sample));
     }
-    CacheInitialSamples(sample, fragmentFrames);
+    CacheInitialSamples(sample, fragmentFrames, firstFrame);
 }
 
 void InstrumentResourceManager::UncacheIfUnreferenced(::gig::Sample* sample) {
