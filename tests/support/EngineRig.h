@@ -71,8 +71,10 @@ public:
     void Bend(int value, int frame = 0);
 
     /// Runs the device for `frames`, in cycles of `block` frames (0 for the device's fragment), and
-    /// lets the disk keep up. A benchmark calls `device.Render()` and `CatchUpWithDisk()` instead.
-    Recording Render(size_t frames, unsigned block = 0);
+    /// lets the disk keep up, though only after `diskAsleepFrames`: until then the disk thread is
+    /// left to itself, as if it had just gone to sleep. A benchmark calls `device.Render()` and
+    /// `CatchUpWithDisk()` instead.
+    Recording Render(size_t frames, unsigned block = 0, size_t diskAsleepFrames = 0);
     /// One whole fragment.
     Recording Render() { return Render(device.MaxSamplesPerCycle()); }
     /// Renders until the engine has no voice left. False if some still sound after `maxFrames`.

@@ -215,15 +215,15 @@ inline void Voice::RunSynthesis(unsigned frames) {
         RunSynthesisFunction(synthesis_mode, &synthesis_params, &loop_params);
     };
     while (disk_voice && playback_state == playback_state_ram && frames > 0) {
-            if (synthesis_params.Pos < ram_end_pos) {
-                const unsigned beforeStream = FramesBeforeStream(frames);
-                run(beforeStream);
-                frames -= beforeStream;
-            } else {
-                ChangeToStream();
-                if (!IsActive()) return;
-            }
+        if (synthesis_params.Pos < ram_end_pos) {
+            const unsigned beforeStream = FramesBeforeStream(frames);
+            run(beforeStream);
+            frames -= beforeStream;
+        } else {
+            ChangeToStream();
+            if (!IsActive()) return;
         }
+    }
     if (frames > 0) run(frames);
 }
 

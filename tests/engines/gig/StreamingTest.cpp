@@ -89,29 +89,8 @@ TEST_P(Streaming, PlaysEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(, Streaming, testing::ValuesIn(kStreamedNotes),
                          [](const auto& info) { return info.param.name; });
 
-/// Plays as a host does, right after the disk thread has caught up and gone to sleep: for its idle
-/// sleep of 30 ms and a pass, it does nothing; afterwards it keeps up between the cycles. The real
-/// thread is asleep meanwhile, or wakes only to help.
-Recording RenderWhileTheDiskSleeps(RigChannel& channel, size_t frames, unsigned block) {
-    constexpr size_t kAsleepFrames = 44'100 * 40 / 1000;
-    constexpr size_t kFramesBetweenPasses = 256;
-    Recording heard;
-    size_t nextPass = kAsleepFrames;
-    for (size_t done = 0; done < frames;) {
-        if (done >= nextPass) {
-            channel.engine().CatchUpWithDisk();
-            nextPass = done + kFramesBetweenPasses;
-        }
-        const auto count = static_cast<unsigned>(std::min<size_t>(block, frames - done));
-        channel.device.Render(count);
-        for (auto [side, recorded] : {std::pair{0u, &heard.left}, {1u, &heard.right}}) {
-            const auto samples = channel.device.Samples(side);
-            recorded->insert(recorded->end(), samples.begin(), samples.end());
-        }
-        done += count;
-    }
-    return heard;
-}
+/// The disk thread's idle sleep of 30 ms, and a pass, after which it has filled a new stream.
+constexpr size_t kDiskAsleepFrames = 44'100 * 40 / 1000;
 
 /// A note that starts anywhere in a long sample, and keys up to the highest: their first fragments
 /// come from RAM, and the change to the stream falls wherever the position leaves the cache.
@@ -197,8 +176,9 @@ TEST_P(StartedNotes, PlayEveryFrameFromTheirStartWhileTheDiskSleeps) {
     rig.NoteOn(note.key);
     const double pitch = std::exp2((note.key - 60) / 12.0);
     const auto length = static_cast<size_t>((note.wave.frames - note.startFrame) / pitch);
-    const Recording heard = RenderWhileTheDiskSleeps(
-        rig, note.listenFrames ? note.listenFrames : length + 1000, note.block);
+    // Much faster than the clock, so the real disk thread sleeps through the first frames.
+    const Recording heard =
+        rig.Render(note.listenFrames ? note.listenFrames : length + 1000, 0, kDiskAsleepFrames);
     EXPECT_TRUE(ExpectedNote::Flat(note.wave, note.key, note.startFrame).Matches(heard));
 
     if (note.listenFrames) rig.NoteOff(note.key);
