@@ -25,6 +25,10 @@ struct Recording {
     std::vector<float> right;  ///< Output 1.
 };
 
+/// The disk thread's idle sleep of 30 ms and one pass, in frames of the default rate: the longest
+/// that a new stream may wait for it.
+inline constexpr size_t kDiskAsleepFrames = 44'100 * 40 / 1000;
+
 /// A real sampler with the gig engine, the fake drivers, one MIDI port and a directory for files.
 /// A process has one at a time. It takes no control lock.
 class RigSampler {

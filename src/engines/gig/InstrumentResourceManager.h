@@ -112,6 +112,9 @@ private:
 
     // These take it themselves.
 
+    /// Unless a whole change holds it already.
+    void CacheForLoadedInstruments(const ::gig::Region& region);
+
     bool IsChangingWhole() const { return SuspensionMutex.IsHeldByCaller(); }
     template <class Structure>
     void SuspendEnginesUsing(Structure* structure);

@@ -18,14 +18,15 @@ inline void FlatEnvelope(::gig::DimensionRegion& cell) {
 /// What a note of velocity 127 on a default dimension region must sound like, frame by frame.
 class ExpectedNote {
 public:
-    explicit ExpectedNote(Wave played, int key = 60)
-        : wave(std::move(played)), pitch(static_cast<float>(std::exp2((key - 60) / 12.0))) {}
+    /// Of a cell that starts at `startFrame` of its sample.
+    explicit ExpectedNote(Wave played, int key = 60, uint32_t startFrame = 0)
+        : wave(std::move(played)),
+          pitch(static_cast<float>(std::exp2((key - 60) / 12.0))),
+          start(startFrame) {}
 
-    /// A note on a cell edited by FlatEnvelope that starts at that frame of the sample. It is
-    /// heard from its first frame on.
+    /// A note on a cell edited by FlatEnvelope, heard from its first frame on.
     static ExpectedNote Flat(Wave played, int key, uint32_t startFrame) {
-        ExpectedNote note(std::move(played), key);
-        note.start = startFrame;
+        ExpectedNote note(std::move(played), key, startFrame);
         note.fullScale = kFlatFullScale;
         note.settlingFrames = 0;
         return note;
@@ -88,7 +89,7 @@ private:
 
     Wave wave;
     double pitch;
-    uint32_t start = 0;
+    uint32_t start;
     double fullScale = kFullScale;
     size_t settlingFrames = kSettlingFrames;
 };

@@ -89,9 +89,6 @@ TEST_P(Streaming, PlaysEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(, Streaming, testing::ValuesIn(kStreamedNotes),
                          [](const auto& info) { return info.param.name; });
 
-/// The disk thread's idle sleep of 30 ms, and a pass, after which it has filled a new stream.
-constexpr size_t kDiskAsleepFrames = 44'100 * 40 / 1000;
-
 /// A note that starts anywhere in a long sample, and keys up to the highest: their first fragments
 /// come from RAM, and the change to the stream falls wherever the position leaves the cache.
 struct StartedNote {
