@@ -138,6 +138,8 @@ const StartedNote kStartedNotes[] = {
     {"HighestKeyFrameByFrame", kLong24, 1, 99},
     {"CompressedHighUp", kCompressed, 1024, 90, 7},
     {"ASemitoneUp", kLongStereo, 64, 61},
+    {"ASemitoneUpInTheLargestBlocks", kLongStereo24, 4096, 61},
+    {"TwoOctavesUp24", kLong24, 2048, 84, 5000},
     {"LoopEndingAbove8192", LoopedFingerprint({.frames = 40'000, .loop = {1000, 8000}}), 2048, 60,
      0, 100'000},
     {"StereoLoopEndingAbove8192",
@@ -151,6 +153,9 @@ const StartedNote kStartedNotes[] = {
     {"LoopBehindTheCacheOnTheHighestKey",
      LoopedFingerprint({.frames = 60'000, .channels = 2, .bits = 24, .loop = {30'000, 5000}}), 512,
      99, 0, 100'000},
+    {"CountedLoopInRamThenTheStream",
+     LoopedFingerprint({.frames = 150'000, .channels = 2, .loop = {1000, 5000, {}, 3}}), 512, 64, 0,
+     140'000},
     {"LoopBehindALateStart", LoopedFingerprint({.frames = 150'000, .loop = {70'000, 30'000}}), 2048,
      80, 65'535, 100'000},
 };
