@@ -22,7 +22,8 @@ constexpr double kMaxGainFactor = 65536;
 constexpr float kReleaseTriggerFall = 0.01053f;
 constexpr int kSlowestReleaseTriggerDecay = 8;
 
-/// Frames that the interpolation of the last frame played from RAM may read beyond it.
+/// The cache's frames behind the last position played from RAM: the one that the interpolation
+/// reads, and one to spare for the rounding of positions within a run.
 constexpr std::uint32_t kRamLookAheadFrames = 2;
 
 /// The natural logarithm of a semitone's ratio: the cutoff doubles with each octave.
@@ -180,8 +181,8 @@ bool Voice::SetUpPlayback() {
 }
 
 bool Voice::SetUpStream(std::uint32_t cachedFrames) {
-    // The voice changes over to its stream in the middle of a fragment, at the first frame whose
-    // interpolation would need a frame that the cache does not hold, so all of the cache is played.
+    // The voice changes over to its stream within a fragment, where its position reaches this
+    // frame, so no part of the cache is held back for the rest of a fragment.
     ram_end_pos = cachedFrames - std::min(cachedFrames, kRamLookAheadFrames);
     loop_in_ram = has_loop && loop_params.End <= ram_end_pos;
     // A loop left to the stream is played from before its last frame, where RAM would read on
