@@ -89,10 +89,10 @@ void RigChannel::Bend(int value, int frame) {
     port.DispatchPitchbend(value, midiChannel, frame);
 }
 
-Recording RigChannel::Render(size_t frames, unsigned block) {
+Recording RigChannel::Render(size_t frames, unsigned block, size_t diskAsleepFrames) {
     if (block == 0) block = device.MaxSamplesPerCycle();
     Recording recording;
-    size_t nextDiskPass = 0;
+    size_t nextDiskPass = diskAsleepFrames;
     for (size_t done = 0; done < frames;) {
         const auto count = static_cast<unsigned>(std::min<size_t>(block, frames - done));
         device.Render(count);

@@ -25,6 +25,10 @@ struct Recording {
     std::vector<float> right;  ///< Output 1.
 };
 
+/// The disk thread's idle sleep of 30 ms and one pass, in frames of the default rate: the longest
+/// that a new stream may wait for it.
+inline constexpr size_t kDiskAsleepFrames = 44'100 * 40 / 1000;
+
 /// A real sampler with the gig engine, the fake drivers, one MIDI port and a directory for files.
 /// A process has one at a time. It takes no control lock.
 class RigSampler {
@@ -71,8 +75,10 @@ public:
     void Bend(int value, int frame = 0);
 
     /// Runs the device for `frames`, in cycles of `block` frames (0 for the device's fragment), and
-    /// lets the disk keep up. A benchmark calls `device.Render()` and `CatchUpWithDisk()` instead.
-    Recording Render(size_t frames, unsigned block = 0);
+    /// lets the disk keep up, though only after `diskAsleepFrames`: until then the disk thread is
+    /// left to itself, as if it had just gone to sleep. A benchmark calls `device.Render()` and
+    /// `CatchUpWithDisk()` instead.
+    Recording Render(size_t frames, unsigned block = 0, size_t diskAsleepFrames = 0);
     /// One whole fragment.
     Recording Render() { return Render(device.MaxSamplesPerCycle()); }
     /// Renders until the engine has no voice left. False if some still sound after `maxFrames`.

@@ -105,12 +105,14 @@ void InstrumentResourceManager::OnDataStructureToBeChanged(void* object, String 
 
 void InstrumentResourceManager::OnDataStructureChanged(void* object, String type,
                                                        InstrumentEditor*) {
-    if (type == kFileType || type == kInstrumentType)
+    if (type == kFileType || type == kInstrumentType) {
         ResumeAllEngines();
-    else if (::gig::Region* const region = RegionOf(object, type))
+    } else if (::gig::Region* const region = RegionOf(object, type)) {
+        CacheForLoadedInstruments(*region);  // A cell may start later now.
         HandRegionToEngines(region, &Engine::Resume);
-    else
+    } else {
         ReportUnknownType(type, "resumed");
+    }
 }
 
 void InstrumentResourceManager::OnSampleReferenceChanged(void* oldSample, void* newSample,
@@ -122,11 +124,28 @@ void InstrumentResourceManager::OnSampleReferenceChanged(void* oldSample, void* 
 
 void InstrumentResourceManager::CacheForLoadedInstruments(::gig::Sample* sample) {
     unsigned fragmentFrames = kDefaultFragmentFrames;
+    uint32_t firstFrame = 0;
     for (const auto& [id, entry] : loaded) {
-        if (entry.GigFile == FileOf(sample))
-            fragmentFrames = std::max(fragmentFrames, entry.MaxSamplesPerCycle);
+        if (entry.GigFile != FileOf(sample)) continue;
+        fragmentFrames = std::max(fragmentFrames, entry.MaxSamplesPerCycle);
+        for (const ::gig::Region* region : entry.Instrument->AllRegions())
+            firstFrame = std::max(firstFrame, LatestStart(*region, sample));
     }
-    CacheInitialSamples(sample, fragmentFrames);
+    CacheInitialSamples(sample, fragmentFrames, firstFrame);
+}
+
+void InstrumentResourceManager::CacheForLoadedInstruments(const ::gig::Region& region) {
+    const auto cacheAll = [&] {
+        for (const ::gig::DimensionRegion* cell : region.AllDimensionRegions()) {
+            if (cell->SampleRef) CacheForLoadedInstruments(cell->SampleRef);
+        }
+    };
+    if (IsChangingWhole()) {
+        cacheAll();  // under the manager lock already
+    } else {
+        const LockGuard lock = ScopedLock();
+        cacheAll();
+    }
 }
 
 void InstrumentResourceManager::UncacheIfUnreferenced(::gig::Sample* sample) {

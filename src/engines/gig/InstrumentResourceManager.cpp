@@ -1,6 +1,7 @@
 #include "engines/gig/InstrumentResourceManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "common/Console.h"
@@ -12,7 +13,10 @@
 namespace Varnox::gig {
 namespace {
 
-/// What a voice plays from while its stream is being set up.
+/// What a long sample keeps in RAM beyond the furthest start of a cell that plays it: a voice plays
+/// that while the disk thread wakes from its idle sleep and fills the stream. The first fragment of
+/// a note always comes from RAM, so it is also at least a whole fragment at the highest key's
+/// pitch.
 constexpr uint32_t kPreloadFrames = 32768;
 
 /// How far the interpolation looks ahead.
@@ -37,9 +41,20 @@ unsigned FragmentFramesOf(InstrumentConsumer* consumer) {
 }
 
 void CacheRegion(::gig::Region& region, unsigned fragmentFrames) {
-    InstrumentResourceManager::CacheInitialSamples(region.GetSample(), fragmentFrames);
+    const auto cache = [&](::gig::Sample* sample) {
+        InstrumentResourceManager::CacheInitialSamples(
+            sample, fragmentFrames, InstrumentResourceManager::LatestStart(region, sample));
+    };
+    cache(region.GetSample());
     for (::gig::DimensionRegion* dimensionRegion : region.AllDimensionRegions())
-        InstrumentResourceManager::CacheInitialSamples(dimensionRegion->SampleRef, fragmentFrames);
+        cache(dimensionRegion->SampleRef);
+}
+
+uint32_t PreloadFrames(unsigned fragmentFrames) {
+    const double highestPitch = std::exp2(kMaxKeysAboveRoot / 12.0);
+    const auto wholeFragment =
+        static_cast<uint32_t>(std::ceil(fragmentFrames * highestPitch)) + kInterpolationFrames;
+    return std::max(kPreloadFrames, wholeFragment);
 }
 
 }  // namespace
@@ -127,14 +142,16 @@ void InstrumentResourceManager::HandBackDimReg(::gig::DimensionRegion* dimension
     GigFiles.EndUse(dimensionRegion);
 }
 
-void InstrumentResourceManager::CacheInitialSamples(::gig::Sample* sample,
-                                                    unsigned fragmentFrames) {
+void InstrumentResourceManager::CacheInitialSamples(::gig::Sample* sample, unsigned fragmentFrames,
+                                                    uint32_t firstFrame) {
     if (!sample || sample->FrameCount == 0) return;
     const ::gig::buffer_t cache = sample->GetCache();
     const uint32_t silentFrames = fragmentFrames * kMaxPitchRatio + kInterpolationFrames;
+    const uint64_t wanted = uint64_t{firstFrame} + PreloadFrames(fragmentFrames);
     try {
-        if (sample->FrameCount > kPreloadFrames) {
-            if (cache.Size == 0) sample->LoadSampleData(kPreloadFrames);
+        if (sample->FrameCount > wanted) {
+            if (cache.Size / sample->FrameSize < wanted)
+                sample->LoadSampleData(static_cast<uint32_t>(wanted));
         } else if (cache.Size == 0 || cache.NullExtensionSize / sample->FrameSize < silentFrames) {
             sample->LoadSampleDataWithNullSamplesExtension(silentFrames);
         }
@@ -142,6 +159,15 @@ void InstrumentResourceManager::CacheInitialSamples(::gig::Sample* sample,
         // The instrument is still of use without this sample.
     }
     if (sample->GetCache().Size == 0) PrintError("Unable to cache sample - maybe memory full!\n");
+}
+
+uint32_t InstrumentResourceManager::LatestStart(const ::gig::Region& region,
+                                                const ::gig::Sample* sample) {
+    uint32_t latest = 0;
+    for (const ::gig::DimensionRegion* cell : region.AllDimensionRegions()) {
+        if (cell->SampleRef == sample) latest = std::max<uint32_t>(latest, cell->SampleStartOffset);
+    }
+    return latest;
 }
 
 void InstrumentResourceManager::UncacheInitialSamples(::gig::Sample* sample) {

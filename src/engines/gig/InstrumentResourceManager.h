@@ -59,10 +59,14 @@ public:
     /// What is cached for when no device is known.
     static constexpr unsigned kDefaultFragmentFrames = 128;
 
-    /// Caches the start of a long sample, or all of a short one with enough silence behind it for
-    /// one fragment at the highest pitch. Voices may be playing from the cache meanwhile.
-    static void CacheInitialSamples(::gig::Sample* sample, unsigned fragmentFrames);
+    /// Caches the start of a long sample, up to a stretch beyond `firstFrame` (the furthest start
+    /// of a cell that plays it), or all of a short one with enough silence behind it for one
+    /// fragment at the highest pitch. A cache only grows. Voices may be playing from it meanwhile.
+    static void CacheInitialSamples(::gig::Sample* sample, unsigned fragmentFrames,
+                                    uint32_t firstFrame = 0);
     static void UncacheInitialSamples(::gig::Sample* sample);
+    /// The furthest start of the region's cells that play `sample`.
+    static uint32_t LatestStart(const ::gig::Region& region, const ::gig::Sample* sample);
 
     /// For a channel that is being destroyed: no editor will reach for it when it quits.
     void ForgetChannel(EngineChannel* channel);
@@ -116,6 +120,9 @@ private:
                                         const std::vector<::gig::Instrument*>& instruments);
 
     // These take it themselves.
+
+    /// Unless a whole change holds it already.
+    void CacheForLoadedInstruments(const ::gig::Region& region);
 
     bool IsChangingWhole() const { return SuspensionMutex.IsHeldByCaller(); }
     template <class Structure>

@@ -11,6 +11,9 @@ inline constexpr unsigned kSubFragmentFrames = 32;
 /// No voice reads its sample faster than this: four octaves up.
 inline constexpr unsigned kMaxPitchRatio = 16;
 
+/// A key further above its root than this plays at the root's pitch.
+inline constexpr int kMaxKeysAboveRoot = 39;
+
 /// Keeps a pitch above 0 as well, so that a voice always moves forward.
 constexpr float LimitPitch(float ratio) {
     constexpr float kSlowest = 0x1p-20f;

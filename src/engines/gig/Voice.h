@@ -144,7 +144,9 @@ private:
     // VoiceRender.cpp
     void RenderFromRam(unsigned samples);
     void RenderFromDisk(unsigned samples);
-    void PickUpStream();
+    Frames StreamFrames();
+    void ChangeToStream();
+    unsigned FramesBeforeStream(unsigned frames) const;
     void PadEndedStream();
     void ConsumeStream();
     void Synthesize(unsigned samples, Frames source, unsigned skip);
@@ -155,6 +157,7 @@ private:
     void ModulatePitch();
     void ModulateFilter();
     void SynthesizeRamp(unsigned frames, float volume);
+    void RunSynthesis(unsigned frames);
     void AdvanceEnvelopes(unsigned frames);
 
     Engine* engine = nullptr;
@@ -173,7 +176,8 @@ private:
     bool disk_voice = false;  ///< The sample is longer than its cache.
     bool has_loop = false;
     bool loop_in_ram = false;
-    std::uint32_t ram_end_pos = 0;  ///< The frame at which the stream begins.
+    /// Where the stream begins. A disk voice plays from RAM only the frames before it.
+    std::uint32_t ram_end_pos = 0;
     int words_left = -1;     ///< Still to play, once the stream has reached the sample's end.
     double nominal_pos = 0;  ///< The position if there were no loop; it ends the hold of `eg1`.
 

@@ -43,35 +43,54 @@ void Voice::RenderFromRam(unsigned samples) {
     SetModeBit(mode_bit_loop, loop_in_ram);
     Synthesize(samples, ram, start_delay);
 
-    if (disk_voice) {
-        if (synthesis_params.Pos > ram_end_pos) playback_state = playback_state_disk;
-    } else if (synthesis_params.Pos >= ram_end_pos) {
+    if (playback_state == playback_state_disk) {
+        ConsumeStream();
+    } else if (!disk_voice && synthesis_params.Pos >= ram_end_pos) {
         playback_state = playback_state_end;
     }
 }
 
 void Voice::RenderFromDisk(unsigned samples) {
-    if (!stream_ref.Stream) PickUpStream();
-    if (!IsActive()) return;
-
     PadEndedStream();
-    Stream& stream = *stream_ref.Stream;
-    const auto frames = static_cast<std::size_t>(stream.GetContiguousReadSpace() / ChannelCount());
-    SetModeBit(mode_bit_loop, false);  // The stream delivers the sample already looped.
-    Synthesize(samples, {reinterpret_cast<const std::byte*>(stream.GetReadPtr()), frames}, 0);
+    Synthesize(samples, StreamFrames(), 0);
     ConsumeStream();
 }
 
-void Voice::PickUpStream() {
+Voice::Frames Voice::StreamFrames() {
+    Stream& stream = *stream_ref.Stream;
+    const auto frames = static_cast<std::size_t>(stream.GetContiguousReadSpace() / ChannelCount());
+    return {reinterpret_cast<const std::byte*>(stream.GetReadPtr()), frames};
+}
+
+/// Where the voice leaves RAM, within a sub-fragment if need be: the stream takes over at
+/// `ram_end_pos`, wherever that falls.
+void Voice::ChangeToStream() {
     stream_ref.Stream = disk_thread->AskForCreatedStream(stream_ref.OrderId);
     if (!stream_ref.Stream) {
         Print("Disk stream not available in time!\n");
         playback_state = playback_state_end;
         return;
     }
+    playback_state = playback_state_disk;
     words_left = kEndNotReached;
     synthesis_params.Pos -= ram_end_pos;
     ConsumeStream();
+    if (!IsActive()) return;
+
+    PadEndedStream();
+    const Frames frames = StreamFrames();
+    synthesis_params.pSource = frames.start;
+    synthesis_params.SourceFrames = frames.count;
+    SetModeBit(mode_bit_loop, false);  // The stream delivers the sample already looped.
+}
+
+/// The output frames before the position reaches `ram_end_pos`, at least one. A loop in RAM may
+/// turn the position back meanwhile, but never forward.
+unsigned Voice::FramesBeforeStream(unsigned frames) const {
+    const double step =
+        synthesis_mode & mode_bit_interpolate ? double{synthesis_params.CurrentPitch} : 1.0;
+    const double needed = std::ceil((ram_end_pos - synthesis_params.Pos) / step);
+    return static_cast<unsigned>(std::clamp(needed, 1.0, static_cast<double>(frames)));
 }
 
 /// Once the rest of the sample could be used up within one fragment, notes how long it is and fills
@@ -122,7 +141,7 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
         if (IsFiltered()) ModulateFilter();
         SynthesizeRamp(end - begin, ModulateVolume());
 
-        if (!eg1.active()) return;
+        if (!eg1.active() || !IsActive()) return;
         AdvanceEnvelopes(end - begin);
     }
 }
@@ -183,13 +202,29 @@ inline void Voice::SynthesizeRamp(unsigned frames, float volume) {
     const float right = pan_gain_right * volume * pan_right_smoother.render();
     params.GainStepLeft = (left - params.GainLeft) / static_cast<float>(frames);
     params.GainStepRight = (right - params.GainRight) / static_cast<float>(frames);
-    params.Remaining = frames;
-
-    RunSynthesisFunction(synthesis_mode, &params, &loop_params);
-
+    RunSynthesis(frames);
     // Without the ramp's rounding error, which on the way to silence would decay into denormals.
     params.GainLeft = left;
     params.GainRight = right;
+}
+
+/// A disk voice leaves RAM within these frames if its position reaches `ram_end_pos` there.
+inline void Voice::RunSynthesis(unsigned frames) {
+    const auto run = [this](unsigned count) {
+        synthesis_params.Remaining = count;
+        RunSynthesisFunction(synthesis_mode, &synthesis_params, &loop_params);
+    };
+    while (disk_voice && playback_state == playback_state_ram && frames > 0) {
+        if (synthesis_params.Pos < ram_end_pos) {
+            const unsigned beforeStream = FramesBeforeStream(frames);
+            run(beforeStream);
+            frames -= beforeStream;
+        } else {
+            ChangeToStream();
+            if (!IsActive()) return;
+        }
+    }
+    if (frames > 0) run(frames);
 }
 
 inline void Voice::AdvanceEnvelopes(unsigned frames) {

@@ -22,8 +22,9 @@ constexpr double kMaxGainFactor = 65536;
 constexpr float kReleaseTriggerFall = 0.01053f;
 constexpr int kSlowestReleaseTriggerDecay = 8;
 
-/// A key further above its root than this plays at the root's pitch.
-constexpr int kMaxKeysAboveRoot = 39;
+/// The cache's frames behind the last position played from RAM: the one that the interpolation
+/// reads, and one to spare for the rounding of positions within a run.
+constexpr std::uint32_t kRamLookAheadFrames = 2;
 
 /// The natural logarithm of a semitone's ratio: the cutoff doubles with each octave.
 constexpr float kCutoffExponentPerKey = 0.057762265f;
@@ -180,20 +181,16 @@ bool Voice::SetUpPlayback() {
 }
 
 bool Voice::SetUpStream(std::uint32_t cachedFrames) {
-    // The voice changes to its stream between two fragments, so the stream begins a fragment's
-    // worth of frames before the last one that may be played from RAM.
-    const std::int64_t reserve =
-        std::int64_t{engine->max_samples_per_cycle} * kMaxPitchRatio / ChannelCount();
-    const auto streamStartBefore = [&](std::uint32_t frame) {
-        return static_cast<std::uint32_t>(
-            std::max<std::int64_t>(frame - reserve, cachedFrames / 4));
-    };
-    ram_end_pos = streamStartBefore(cachedFrames);
+    // The voice changes over to its stream within a fragment, where its position reaches this
+    // frame, so no part of the cache is held back for the rest of a fragment.
+    ram_end_pos = cachedFrames - std::min(cachedFrames, kRamLookAheadFrames);
     loop_in_ram = has_loop && loop_params.End <= ram_end_pos;
-
-    // A loop that is left to the stream must not be overrun while the voice still plays from RAM.
+    // A loop left to the stream is played from before its last frame, where RAM would read on
+    // past the end instead of from the start.
     const bool loopInStream = has_loop && !loop_in_ram;
-    if (loopInStream) ram_end_pos = std::min(ram_end_pos, streamStartBefore(loop_params.End));
+    if (loopInStream) ram_end_pos = std::min(ram_end_pos, loop_params.End - 1);
+    // A start beyond the cache has nothing in RAM: the stream begins where the voice does.
+    ram_end_pos = std::max(ram_end_pos, static_cast<std::uint32_t>(synthesis_params.Pos));
 
     if (disk_thread->OrderNewStream(&stream_ref, dim_region, ram_end_pos, loopInStream) < 0) {
         Print("Disk stream order failed!\n");

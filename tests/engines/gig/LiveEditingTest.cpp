@@ -122,6 +122,20 @@ TEST_F(LiveEditingTest, NewSampleIsCachedAndTheOldOneOnlyWhileSomethingUsesIt) {
     EXPECT_TRUE(ExpectedNote(kSpare).Matches(Render(10'000)));
 }
 
+TEST_F(LiveEditingTest, CellMovedToALateStartIsCachedFromThere) {
+    constexpr uint32_t kLastStart = 65'535;
+    Load(path);
+    OpenEditor();
+    editor->Run([](RemoteEditor& editor, Instrument& instrument) {
+        ::gig::DimensionRegion* const cell = CellOf(instrument, kHighKey);
+        editor.Change(cell, "gig::DimensionRegion", [&] { cell->SampleStartOffset = kLastStart; });
+    });
+    engine().CatchUpWithDisk();
+    NoteOn(kHighKey);
+    EXPECT_TRUE(
+        ExpectedNote(kHigh, kHighKey, kLastStart).Matches(Render(50'000, 0, kDiskAsleepFrames)));
+}
+
 TEST_F(LiveEditingTest, RemovingSamplesFirstEndsEveryVoiceOnThemOrphansIncluded) {
     StreamBothKeys();
     Load(kSpare);  // No channel holds the instrument now, but its notes sound on.

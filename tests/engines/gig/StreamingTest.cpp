@@ -89,6 +89,107 @@ TEST_P(Streaming, PlaysEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(, Streaming, testing::ValuesIn(kStreamedNotes),
                          [](const auto& info) { return info.param.name; });
 
+/// A note that starts anywhere in a long sample, and keys up to the highest: their first fragments
+/// come from RAM, and the change to the stream falls wherever the position leaves the cache.
+struct StartedNote {
+    const char* name;
+    Wave wave;
+    unsigned block;
+    int key = 60;
+    uint32_t startFrame = 0;
+    size_t listenFrames = 0;  ///< For a note that loops.
+};
+
+/// The frame at the loop's end has the value of its start, because a loop in RAM plays that frame.
+Wave LoopedFingerprint(Wave wave) {
+    const Signal fingerprint = Fingerprint(wave.bits);
+    const uint32_t end = wave.loop.start + wave.loop.length;
+    wave.signal = [=, start = wave.loop.start](uint32_t frame, int channel) {
+        return fingerprint(frame == end ? start : frame, channel);
+    };
+    return wave;
+}
+
+const Wave kLong{.frames = 150'000};
+const Wave kLongStereo{.frames = 150'000, .channels = 2};
+const Wave kLong24{.frames = 150'000, .bits = 24};
+const Wave kLongStereo24{.frames = 150'000, .channels = 2, .bits = 24};
+const Wave kCompressed{.frames = 150'000, .compressed = true};
+const Wave kCompressedStereo24{.frames = 150'000, .channels = 2, .bits = 24, .compressed = true};
+
+const StartedNote kStartedNotes[] = {
+    {"FromTheStart", kLong, 256},
+    {"BeforeTheCacheEnds", kLong, 256, 60, 28'000},
+    {"BeyondTheCache", kLong, 256, 60, 50'000},
+    {"StereoBeyondTheCache", kLongStereo, 256, 60, 60'000},
+    {"AtTheLastOffset24", kLong24, 256, 60, 65'535},
+    {"StereoInsideTheCacheInLargeBlocks", kLongStereo, 1024, 60, 31'000},
+    {"JustBelowTheCacheEnd", kLongStereo24, 512, 60, 32'767},
+    {"JustAboveTheCacheEnd", kLong, 512, 60, 32'769},
+    {"FrameByFrame", kLongStereo24, 1, 60, 65'535},
+    {"CompressedInSmallBlocks", kCompressed, 64, 60, 40'000},
+    {"CompressedInTheLargestBlocks", kCompressedStereo24, 4096, 60, 65'535},
+    {"AtTheLastOffsetOnTheHighestKey", kLongStereo, 4096, 99, 65'535},
+    {"CachedWholeFromItsStart", {.frames = 60'000, .channels = 2}, 256, 67, 30'000},
+    {"StereoHighUp", kLongStereo, 256, 97, 300},
+    {"Stereo24HighestKey", kLongStereo24, 128, 99},
+    {"HighestKeyInTheLargestBlocks", kLong, 4096, 99},
+    {"HighestKeyInTheLargestBlocks24", kLongStereo24, 4096, 99, 1},
+    {"HighestKeyFrameByFrame", kLong24, 1, 99},
+    {"CompressedHighUp", kCompressed, 1024, 90, 7},
+    {"ASemitoneUp", kLongStereo, 64, 61},
+    {"ASemitoneUpInTheLargestBlocks", kLongStereo24, 4096, 61},
+    {"TwoOctavesUp24", kLong24, 2048, 84, 5000},
+    {"LoopEndingAbove8192", LoopedFingerprint({.frames = 40'000, .loop = {1000, 8000}}), 2048, 60,
+     0, 100'000},
+    {"StereoLoopEndingAbove8192",
+     LoopedFingerprint({.frames = 40'000, .channels = 2, .loop = {2000, 10'000}}), 4096, 60, 0,
+     100'000},
+    {"LoopEndingWhereRamEnds", LoopedFingerprint({.frames = 40'000, .loop = {20'000, 12'766}}), 256,
+     60, 0, 100'000},
+    {"LoopEndingAtTheCacheEnd",
+     LoopedFingerprint({.frames = 40'000, .channels = 2, .loop = {20'000, 12'768}}), 4096, 72, 0,
+     100'000},
+    {"LoopBehindTheCacheOnTheHighestKey",
+     LoopedFingerprint({.frames = 60'000, .channels = 2, .bits = 24, .loop = {30'000, 5000}}), 512,
+     99, 0, 100'000},
+    {"CountedLoopInRamThenTheStream",
+     LoopedFingerprint({.frames = 150'000, .channels = 2, .loop = {1000, 5000, {}, 3}}), 512, 64, 0,
+     140'000},
+    {"LoopBehindALateStart", LoopedFingerprint({.frames = 150'000, .loop = {70'000, 30'000}}), 2048,
+     80, 65'535, 100'000},
+};
+
+void PrintTo(const StartedNote& note, std::ostream* out) {
+    *out << note.name;
+}
+
+using StartedNotes = testing::TestWithParam<StartedNote>;
+
+TEST_P(StartedNotes, PlayEveryFrameFromTheirStartWhileTheDiskSleeps) {
+    const StartedNote& note = GetParam();
+    EngineRig rig({.fragment = note.block});
+    rig.Load(note.wave, [&](::gig::DimensionRegion& cell) {
+        FlatEnvelope(cell);
+        cell.SampleStartOffset = note.startFrame;
+    });
+    rig.engine().CatchUpWithDisk();
+
+    rig.NoteOn(note.key);
+    const double pitch = std::exp2((note.key - 60) / 12.0);
+    const auto length = static_cast<size_t>((note.wave.frames - note.startFrame) / pitch);
+    // Much faster than the clock, so the real disk thread sleeps through the first frames.
+    const Recording heard =
+        rig.Render(note.listenFrames ? note.listenFrames : length + 1000, 0, kDiskAsleepFrames);
+    EXPECT_TRUE(ExpectedNote::Flat(note.wave, note.key, note.startFrame).Matches(heard));
+
+    if (note.listenFrames) rig.NoteOff(note.key);
+    ExpectNothingLeft(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StartedNotes, testing::ValuesIn(kStartedNotes),
+                         [](const auto& info) { return info.param.name; });
+
 /// Plays an endless note as a host would, with only the engine's own thread at the file.
 testing::AssertionResult PlayFromTheDiskThread(RigChannel& channel, const ExpectedNote& note) {
     constexpr size_t kStretchFrames = 40'960;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "ExpectedNote.h"
 #include "common/global_private.h"
 #include "support/EngineRig.h"
 #include "support/PlainSynthesis.h"
@@ -60,9 +61,7 @@ struct FlatRig : FewStreams, EngineRig {
     explicit FlatRig(const Wave& wave, const CellEdit& edit = {}, DeviceSettings device = {})
         : EngineRig(device) {
         Load(wave, [&](Cell& cell) {
-            cell.EG1Decay1 = cell.EG2Decay1 = 0;
-            cell.SetVelocityResponseCurve(curve_type_linear);
-            cell.SetVelocityResponseDepth(4);
+            FlatEnvelope(cell);
             if (edit) edit(cell);
         });
     }
@@ -463,8 +462,9 @@ TEST(Voice, EndOfTheCutoffEnvelopeEndsOnlyAFilteredVoice) {
 }
 
 TEST(Voice, LoopEndingJustBeforeTheCachesEndIsNeverOverrun) {
-    // With fragments of 256 the last 4096 of the 32768 cached frames are the voice's reserve.
-    const Wave wave{.frames = 40000, .loop = {20000, 32768 - 4096 + 10 - 20000}};
+    // The voice leaves RAM two frames before the end of the 32768 cached frames, and a loop that
+    // ends after that point is left to the stream.
+    const Wave wave{.frames = 40000, .loop = {20000, 32768 - 1 - 20000}};
     FlatRig rig(wave);
     rig.NoteOn(60);
     const Recording out = rig.Render(45000);
