@@ -145,6 +145,8 @@ void Engine::KillAllVoices(EngineChannel& channel, Event& event) {
         voice->Kill(event);
         --voice_budget;
     });
+    // A note that waits for a stolen voice has none yet to kill: it meets the kill as it starts.
+    channel.all_voices_killed = event;
 }
 
 void Engine::ReleaseAllVoices(EngineChannel& channel, const Event& event) {

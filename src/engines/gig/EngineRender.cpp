@@ -72,6 +72,8 @@ void Engine::RenderStolenVoices(unsigned samples) {
     for (Event& noteOn : stolen_note_queue.items()) {
         auto& channel = static_cast<EngineChannel&>(*noteOn.engine_channel);
         if (const auto voice = LaunchVoice(channel, noteOn, noteOn.layer, Launch::kAfterTheft)) {
+            // As a voice that had been free would be: not by a kill before its note.
+            if (channel.all_voices_killed) voice->Kill(*channel.all_voices_killed);
             RenderVoice(channel, voice, samples);
         } else {
             Print("gig::Engine: ERROR, voice stealing didn't work out!\n");

@@ -6,6 +6,7 @@ namespace Varnox::test {
 namespace {
 
 using namespace gig::midi;
+using testing::Each;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -132,6 +133,54 @@ TEST(Stealing, ANoteThatEndsWhileItWaitsForItsVoiceDoesNotHang) {
         EXPECT_NEAR(WeightOf(rig.Render().left[60]), 2 * 1.029 + (1 - 60 / 110.25), 0.03);
         EXPECT_EQ(Heard(rig), 0);
     }
+}
+
+TEST(Stealing, APanicAlsoSilencesANoteThatWaitsForItsVoice) {
+    // Each kills every voice of the channel, the last four by a change of mode from what `before`
+    // set in an earlier cycle.
+    const struct {
+        int controller;
+        int value;
+        int before;
+    } kPanics[] = {{kAllSoundOff, 0, 0},
+                   {kPortamento, 127, 0},
+                   {kPortamento, 0, kPortamento},
+                   {kMonoModeOn, 0, 0},
+                   {kPolyModeOn, 0, kMonoModeOn}};
+    for (const auto& panic : kPanics) {
+        SCOPED_TRACE(testing::Message()
+                     << "controller " << panic.controller << " to " << panic.value);
+        EngineRig rig;
+        RigChannel& other = rig.AddChannel();
+        rig.Load(ToneKeys());
+        if (panic.before != 0) rig.Control(panic.before, 127);
+        // In mono mode a note kills the last one, and cannot take its voice.
+        Fill(panic.before == kMonoModeOn ? other : rig, 1, {60});
+
+        rig.NoteOn(61, 127, 10);
+        rig.Control(panic.controller, panic.value, 100);
+        Recording out;
+        EXPECT_EQ(Printed([&] { out = rig.Render(); }), "");
+        // Heard until the sub-fragment of the panic, as with a voice of its own.
+        EXPECT_GT(WeightOf(out.left[95]), 1.5);
+        EXPECT_THAT(rig.Render().left, Each(0));
+        EXPECT_EQ(Heard(rig), 0);
+    }
+}
+
+TEST(Stealing, ANoteAfterThePanicKeepsTheVoiceThatItStole) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    other.Load(ToneKeys());
+    Fill(rig, 3, {64});
+    Press(other, {60, 63});
+    rig.Render();
+
+    // A theft and a kill each use up one of the fragment's three.
+    rig.NoteOn(61, 127, 10);  // From its own channel.
+    rig.Control(kAllSoundOff, 0, 100);
+    rig.NoteOn(62, 127, 150);  // From the other.
+    EXPECT_EQ(Heard(rig), 4 + 8);
 }
 
 TEST(Stealing, AlsoTakesTheFrozenVoiceOfAMutedChannel) {
