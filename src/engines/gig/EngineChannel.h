@@ -187,8 +187,7 @@ private:
     // MIDI input.
 
     EventQueue event_queue;
-    std::optional<RTList<Event>> events;     ///< Of the fragment; notes move on to their keys.
-    std::optional<Event> all_voices_killed;  ///< The fragment's last event that killed them all.
+    std::optional<RTList<Event>> events;  ///< Of the fragment; notes move on to their keys.
     VirtualDevices virtual_devices;
     VirtualDevices::Reader virtual_devices_for_audio{virtual_devices};
     VirtualDevices::Reader virtual_devices_for_midi{virtual_devices};

@@ -160,7 +160,6 @@ void EngineChannel::ImportVirtualDeviceEvents() {
 
 void EngineChannel::ClearEventLists() {
     events->clear();
-    all_voices_killed.reset();
     for (const unsigned key : active_keys.items()) keys[key].events->clear();
 }
 

@@ -183,6 +183,18 @@ TEST(Stealing, ANoteAfterThePanicKeepsTheVoiceThatItStole) {
     EXPECT_EQ(Heard(rig), 4 + 8);
 }
 
+TEST(Stealing, InMonoModeTheNextNoteEndsOneThatWaitsForItsVoice) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    rig.Load(ToneKeys());
+    rig.Control(kMonoModeOn, 0);
+    Fill(other, 2, {60, 63});
+
+    rig.NoteOn(61, 127, 10);
+    rig.NoteOn(62, 127, 50);
+    EXPECT_EQ(Heard(rig), 4);
+}
+
 TEST(Stealing, AlsoTakesTheFrozenVoiceOfAMutedChannel) {
     EngineRig rig;
     RigChannel& second = rig.AddChannel();
