@@ -135,36 +135,43 @@ TEST(Stealing, ANoteThatEndsWhileItWaitsForItsVoiceDoesNotHang) {
     }
 }
 
+struct Panic {
+    int controller;
+    int value;
+    int before;  ///< A controller turned on in an earlier cycle, or 0.
+};
+
+/// Key 61 takes the voice of key 60 at frame 10, and the panic follows at frame 100.
+void PanicWhileANoteWaits(const Panic& panic) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    rig.Load(ToneKeys());
+    if (panic.before != 0) rig.Control(panic.before, 127);
+    // In mono mode a note kills the last one, and cannot take its voice.
+    Fill(panic.before == kMonoModeOn ? other : rig, 1, {60});
+
+    rig.NoteOn(61, 127, 10);
+    rig.Control(panic.controller, panic.value, 100);
+    Recording out;
+    EXPECT_EQ(Printed([&] { out = rig.Render(); }), "");
+    // Heard until the sub-fragment of the panic, as with a voice of its own.
+    EXPECT_GT(WeightOf(out.left[95]), 1.5);
+    EXPECT_THAT(rig.Render().left, Each(0));
+    EXPECT_EQ(Heard(rig), 0);
+}
+
 TEST(Stealing, APanicAlsoSilencesANoteThatWaitsForItsVoice) {
     // Each kills every voice of the channel, the last four by a change of mode from what `before`
-    // set in an earlier cycle.
-    const struct {
-        int controller;
-        int value;
-        int before;
-    } kPanics[] = {{kAllSoundOff, 0, 0},
-                   {kPortamento, 127, 0},
-                   {kPortamento, 0, kPortamento},
-                   {kMonoModeOn, 0, 0},
-                   {kPolyModeOn, 0, kMonoModeOn}};
-    for (const auto& panic : kPanics) {
+    // set.
+    const Panic kPanics[] = {{kAllSoundOff, 0, 0},
+                             {kPortamento, 127, 0},
+                             {kPortamento, 0, kPortamento},
+                             {kMonoModeOn, 0, 0},
+                             {kPolyModeOn, 0, kMonoModeOn}};
+    for (const Panic& panic : kPanics) {
         SCOPED_TRACE(testing::Message()
                      << "controller " << panic.controller << " to " << panic.value);
-        EngineRig rig;
-        RigChannel& other = rig.AddChannel();
-        rig.Load(ToneKeys());
-        if (panic.before != 0) rig.Control(panic.before, 127);
-        // In mono mode a note kills the last one, and cannot take its voice.
-        Fill(panic.before == kMonoModeOn ? other : rig, 1, {60});
-
-        rig.NoteOn(61, 127, 10);
-        rig.Control(panic.controller, panic.value, 100);
-        Recording out;
-        EXPECT_EQ(Printed([&] { out = rig.Render(); }), "");
-        // Heard until the sub-fragment of the panic, as with a voice of its own.
-        EXPECT_GT(WeightOf(out.left[95]), 1.5);
-        EXPECT_THAT(rig.Render().left, Each(0));
-        EXPECT_EQ(Heard(rig), 0);
+        PanicWhileANoteWaits(panic);
     }
 }
 
