@@ -26,9 +26,10 @@ constexpr std::string_view kRevision = "$Revision: 1.99 $";
 
 constexpr double kFadeOutSeconds = 0.0025;
 
-/// A fade-out takes three envelope steps at every sample rate. This many frames before the end of
-/// a fragment, three sub-fragments are still to come.
-constexpr int kShortestFadeOut = 2 * kSubFragmentFrames;
+/// A fade-out takes three envelope steps at every sample rate, one in each sub-fragment however
+/// short. It starts in the sub-fragment that reaches its latest start, so three are still to come
+/// from there when that start lies more than two sub-fragments before the end of the fragment.
+constexpr int kShortestFadeOut = 2 * kSubFragmentFrames + 1;
 
 // What one fragment can read of a stream in one piece: stereo frames at the highest pitch, and
 // those that the interpolation looks ahead.

@@ -70,6 +70,9 @@ void Engine::TakeOverSoloKey(EngineChannel& channel, Event& noteOn) {
         if (channel.portamento_on && newestVoice) newestVoice->UpdatePortamentoPos(noteOn);
         previous.KillNoteVoices(noteOn);
     }
+    if (channel.solo_key != EngineChannel::kNoKey) {
+        channel.keys[channel.solo_key].KillQueuedLayers(noteOn);
+    }
     channel.solo_key = noteOn.key;
 }
 
@@ -145,6 +148,7 @@ void Engine::KillAllVoices(EngineChannel& channel, Event& event) {
         voice->Kill(event);
         --voice_budget;
     });
+    for (midi_key_info_t& key : channel.keys) key.KillQueuedLayers(event);
 }
 
 void Engine::ReleaseAllVoices(EngineChannel& channel, const Event& event) {

@@ -71,14 +71,16 @@ void Engine::HoldMutedVoice(EngineChannel& channel, VoiceIterator voice) {
 void Engine::RenderStolenVoices(unsigned samples) {
     for (Event& noteOn : stolen_note_queue.items()) {
         auto& channel = static_cast<EngineChannel&>(*noteOn.engine_channel);
+        midi_key_info_t& key = channel.keys[noteOn.key];
         if (const auto voice = LaunchVoice(channel, noteOn, noteOn.layer, Launch::kAfterTheft)) {
+            // As a voice that had been free would be: not by a kill before its note.
+            if (key.queued_layers_kill) voice->Kill(*key.queued_layers_kill);
             RenderVoice(channel, voice, samples);
         } else {
             Print("gig::Engine: ERROR, voice stealing didn't work out!\n");
         }
 
-        midi_key_info_t& key = channel.keys[noteOn.key];
-        --key.thefts_queued;
+        if (--key.thefts_queued == 0) key.queued_layers_kill.reset();
         if (!key.IsSounding()) key.events->clear();
     }
 }

@@ -22,8 +22,9 @@ struct midi_key_info_t {
     bool active = false;
     RTList<unsigned>::Iterator active_entry;
 
-    bool release_trigger_pending = false;  ///< The note-off is to launch voices of its own.
-    int thefts_queued = 0;                 ///< Layers that wait for a stolen voice to fade out.
+    bool release_trigger_pending = false;     ///< The note-off is to launch voices of its own.
+    int thefts_queued = 0;                    ///< Layers that wait for a stolen voice to fade out.
+    std::optional<Event> queued_layers_kill;  ///< The last that reached them in this fragment.
 
     std::uint8_t round_robin = 0;
     std::uint8_t velocity = 0;       ///< Of the last note-on.
@@ -41,6 +42,12 @@ struct midi_key_info_t {
             ++killed;
         }
         return killed;
+    }
+
+    /// The layers that wait for a stolen voice have none yet to kill. They meet the kill as they
+    /// start.
+    void KillQueuedLayers(const Event& event) {
+        if (thefts_queued > 0) queued_layers_kill = event;
     }
 };
 

@@ -99,12 +99,22 @@ TEST(Engine, ThatCannotGetTwoOutputsIsNotKept) {
 }
 
 TEST(Engine, WarnsWhenAFadeOutDoesNotFitIntoAFragment) {
-    for (const unsigned fragment : {108, 109}) {
-        testing::internal::CaptureStderr();
-        const EngineRig rig({.fragment = fragment});
-        const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors.starts_with("gig::Engine: WARNING, CONFIG_EG_MIN_RELEASE_TIME too big"),
-                  fragment < 109);
+    // The frames that a whole fade-out needs: 2.5 ms less one frame, and at least the three
+    // sub-fragments in which it takes its steps, the last of them one frame long.
+    const struct {
+        unsigned rate;
+        unsigned fadeOut;
+    } kRates[] = {{8000, 65}, {22050, 65}, {26400, 65}, {27000, 66}, {44100, 109}, {192000, 479}};
+    for (const auto [rate, fadeOut] : kRates) {
+        for (const unsigned fragment : {fadeOut - 1, fadeOut}) {
+            testing::internal::CaptureStderr();
+            const EngineRig rig({.fragment = fragment, .rate = rate});
+            const std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(
+                errors.starts_with("gig::Engine: WARNING, CONFIG_EG_MIN_RELEASE_TIME too big"),
+                fragment < fadeOut)
+                << fragment << " frames at " << rate << " Hz";
+        }
     }
 }
 

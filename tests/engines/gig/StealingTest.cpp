@@ -6,7 +6,9 @@ namespace Varnox::test {
 namespace {
 
 using namespace gig::midi;
+using testing::Each;
 using testing::HasSubstr;
+using testing::Not;
 
 /// An engine of `voices` voices, with those keys sounding since an earlier cycle.
 void Fill(RigChannel& channel, int voices, std::initializer_list<int> keys) {
@@ -71,22 +73,45 @@ TEST(Stealing, GivesUpWhenEveryVoiceIsAlreadyKilled) {
     EXPECT_EQ(Heard(rig), 0);
 }
 
-TEST(Stealing, VictimFadesOutInTimeWhereverTheNoteFalls) {
-    const DeviceSettings kDevices[] = {{256, 44100}, {250, 22050}, {512, 96000}, {100, 44100},
-                                       {64, 48000},  {33, 44100},  {1, 44100}};
-    for (const DeviceSettings& settings : kDevices) {
-        SCOPED_TRACE(testing::Message() << settings.fragment << " frames at " << settings.rate);
-        EngineRig rig(settings);
-        Fill(rig, 1, {60});  // The voices are new, and need their fade-out set up once more.
+/// A note on a key other than the one that sounds, which takes its voice at `frame` of a cycle of
+/// `block` frames. The note is heard by the end of that same cycle, where the victim's fade-out
+/// takes its last step.
+void StealAt(EngineRig& rig, int& key, unsigned block, unsigned frame) {
+    key = key == 60 ? 61 : 60;
+    const long weight = 1 << (key - 60);
+    rig.NoteOn(key, 127, static_cast<int>(frame));
+    Recording out;
+    const std::string printed = Printed([&] { out = rig.Render(block); });
+    EXPECT_THAT(printed, Not(HasSubstr("voice stealing didn't work out")));
+    EXPECT_GT(WeightOf(out.left.back()), 0.9 * weight) << "frame " << frame << " of " << block;
+    EXPECT_EQ(Heard(rig), weight);
+}
 
-        int key = 60;
-        for (const unsigned block : {settings.fragment, settings.fragment / 3 + 1}) {
-            for (const unsigned frame : {0u, block / 2, block - 1}) {
-                rig.NoteOn(++key, 127, static_cast<int>(frame));
-                rig.Render(block);
-                EXPECT_EQ(Heard(rig), 1 << (key - 60)) << "frame " << frame << " of " << block;
+TEST(Stealing, VictimFadesOutInTimeAtEveryRateAndBlock) {
+    // Around a fade-out's three sub-fragments, and 2.5 ms: 109 frames at 44100 Hz, 479 at 192000.
+    const unsigned kRates[] = {8000, 22050, 26000, 26400, 44100, 48000, 96000, 192000};
+    const unsigned kBlocks[] = {1,   2,   31,  32,  33,  63,  64,  65,  96,  97,
+                                100, 108, 109, 128, 250, 256, 478, 479, 512, 4096};
+    // A host may announce the largest block and render less.
+    constexpr unsigned kLargestBlock = 65536;
+    for (const unsigned rate : kRates) {
+        for (const unsigned fragment : kBlocks) {
+            SCOPED_TRACE(testing::Message() << fragment << " frames at " << rate << " Hz");
+            EngineRig rig({.fragment = fragment, .rate = rate});
+            Fill(rig, 1, {60});  // The voices are new, and need their fade-out set up once more.
+            int key = 60;
+            for (const unsigned block : {fragment, fragment / 3 + 1}) {
+                for (const unsigned frame : {0u, block / 2, block - 1}) {
+                    StealAt(rig, key, block, frame);
+                }
             }
         }
+        SCOPED_TRACE(testing::Message() << kLargestBlock << " frames at " << rate << " Hz");
+        EngineRig rig({.fragment = kLargestBlock, .rate = rate});
+        Fill(rig, 1, {60});
+        int key = 60;
+        for (const unsigned block : kBlocks) StealAt(rig, key, block, block - 1);
+        StealAt(rig, key, kLargestBlock, kLargestBlock - 1);
     }
 }
 
@@ -108,6 +133,73 @@ TEST(Stealing, ANoteThatEndsWhileItWaitsForItsVoiceDoesNotHang) {
         EXPECT_NEAR(WeightOf(rig.Render().left[60]), 2 * 1.029 + (1 - 60 / 110.25), 0.03);
         EXPECT_EQ(Heard(rig), 0);
     }
+}
+
+struct Panic {
+    int controller;
+    int value;
+    int before;  ///< A controller turned on in an earlier cycle, or 0.
+};
+
+/// Key 61 takes the voice of key 60 at frame 10, and the panic follows at frame 100.
+void PanicWhileANoteWaits(const Panic& panic) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    rig.Load(ToneKeys());
+    if (panic.before != 0) rig.Control(panic.before, 127);
+    // In mono mode a note kills the last one, and cannot take its voice.
+    Fill(panic.before == kMonoModeOn ? other : rig, 1, {60});
+
+    rig.NoteOn(61, 127, 10);
+    rig.Control(panic.controller, panic.value, 100);
+    Recording out;
+    EXPECT_EQ(Printed([&] { out = rig.Render(); }), "");
+    // Heard until the sub-fragment of the panic, as with a voice of its own.
+    EXPECT_GT(WeightOf(out.left[95]), 1.5);
+    EXPECT_THAT(rig.Render().left, Each(0));
+    EXPECT_EQ(Heard(rig), 0);
+}
+
+TEST(Stealing, APanicAlsoSilencesANoteThatWaitsForItsVoice) {
+    // Each kills every voice of the channel, the last four by a change of mode from what `before`
+    // set.
+    const Panic kPanics[] = {{kAllSoundOff, 0, 0},
+                             {kPortamento, 127, 0},
+                             {kPortamento, 0, kPortamento},
+                             {kMonoModeOn, 0, 0},
+                             {kPolyModeOn, 0, kMonoModeOn}};
+    for (const Panic& panic : kPanics) {
+        SCOPED_TRACE(testing::Message()
+                     << "controller " << panic.controller << " to " << panic.value);
+        PanicWhileANoteWaits(panic);
+    }
+}
+
+TEST(Stealing, ANoteAfterThePanicKeepsTheVoiceThatItStole) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    other.Load(ToneKeys());
+    Fill(rig, 3, {64});
+    Press(other, {60, 63});
+    rig.Render();
+
+    // A theft and a kill each use up one of the fragment's three.
+    rig.NoteOn(61, 127, 10);  // From its own channel.
+    rig.Control(kAllSoundOff, 0, 100);
+    rig.NoteOn(62, 127, 150);  // From the other.
+    EXPECT_EQ(Heard(rig), 4 + 8);
+}
+
+TEST(Stealing, InMonoModeTheNextNoteEndsOneThatWaitsForItsVoice) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    rig.Load(ToneKeys());
+    rig.Control(kMonoModeOn, 0);
+    Fill(other, 2, {60, 63});
+
+    rig.NoteOn(61, 127, 10);
+    rig.NoteOn(62, 127, 50);
+    EXPECT_EQ(Heard(rig), 4);
 }
 
 TEST(Stealing, AlsoTakesTheFrozenVoiceOfAMutedChannel) {
