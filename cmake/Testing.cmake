@@ -1,23 +1,33 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# varnox_test(NAME SOURCE... [LIBRARIES target...] [TIMEOUT seconds] [USES_CONTROL_PORT])
-# A GoogleTest program. CTest runs each of its tests in a process of its own, so a test finds the
-# process-wide registries untouched. Tests that use port 8888 run one at a time.
+# varnox_test(NAME SOURCE... [LIBRARIES target...] [TIMEOUT seconds] [WHOLE_TIMEOUT seconds]
+#             [USES_CONTROL_PORT])
+# A GoogleTest program. CTest runs each of its tests in a process of its own, which names the test
+# that fails or hangs, within TIMEOUT (60 s by default). It also runs the program whole, in a random
+# order, as GoogleTest means a program to be run, within WHOLE_TIMEOUT (300 s by default): no test
+# may lean on a process of its own, or on the tests before it. Tests that use port 8888 run one at a
+# time.
 function(varnox_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "USES_CONTROL_PORT" "TIMEOUT" "LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "USES_CONTROL_PORT" "TIMEOUT;WHOLE_TIMEOUT" "LIBRARIES")
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 60)
     endif()
-    set(properties TIMEOUT ${arg_TIMEOUT})
+    if(NOT arg_WHOLE_TIMEOUT)
+        set(arg_WHOLE_TIMEOUT 300)
+    endif()
+    set(lock)
     if(arg_USES_CONTROL_PORT)
-        list(APPEND properties RESOURCE_LOCK control_port)
+        set(lock RESOURCE_LOCK control_port)
     endif()
 
     add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE test_support ${arg_LIBRARIES} GTest::gmock_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES ${properties})
+                         PROPERTIES TIMEOUT ${arg_TIMEOUT} ${lock})
+
+    add_test(NAME WholeProgram.${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(WholeProgram.${name} PROPERTIES TIMEOUT ${arg_WHOLE_TIMEOUT} ${lock})
 endfunction()
 
 # varnox_fuzzer(NAME SOURCE... [LIBRARIES target...])

@@ -248,6 +248,15 @@ void HoldClock() {
     player.clockHeld = true;
 }
 
+void ReleaseClock() {
+    Player& player = The<Player>();
+    const std::lock_guard lock(player.mutex);
+    player.clockHeld = false;
+    player.played.clear();
+    // Queues that waited for a grant go on by the clock from now.
+    for (const auto& queue : player.queues) queue->runLoop->Wake();
+}
+
 std::vector<int16_t> AdvanceClock(uint32_t frames) {
     Player& player = The<Player>();
     std::unique_lock lock(player.mutex);

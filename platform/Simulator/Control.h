@@ -81,4 +81,8 @@ void FailOnce(Failure failure);
 /// The strings, audio queues, MIDI clients and destinations that nobody has given back.
 int LiveObjects();
 
+/// Makes the machine what it is when left alone: one device, a clock that runs by itself, and no
+/// planned failure. What the stand-ins have made stays, and so do the listeners.
+void Reset();
+
 }  // namespace simulator

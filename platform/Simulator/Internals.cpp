@@ -49,6 +49,14 @@ OSStatus PlannedFailure(std::string_view call, uint32_t property) {
     return status;
 }
 
+void Reset() {
+    SetAudioDevices({AudioDevice{}}, AudioDevice{}.id);
+    ReleaseClock();
+    auto& [mutex, failures] = The<Plan>();
+    const std::lock_guard lock(mutex);
+    failures.clear();
+}
+
 void RunOnOwnThread(const std::function<void()>& deliver) {
     std::thread(deliver).join();
 }

@@ -33,4 +33,7 @@ void RunOnOwnThread(const std::function<void()>& deliver);
 /// Whether a living audio device has this UID.
 bool HasAudioDevice(std::string_view uid);
 
+/// Undoes HoldClock(), and forgets what was played while it held.
+void ReleaseClock();
+
 }  // namespace simulator

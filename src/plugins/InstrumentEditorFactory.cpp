@@ -35,7 +35,7 @@ struct Registry {
     String directory = VARNOX_EDITOR_DIRECTORY;
     bool bPluginsLoaded = false;
     std::vector<void*> LoadedDLLs;
-    std::map<String, std::unique_ptr<InnerFactory>> InnerFactories;
+    std::map<String, std::shared_ptr<InnerFactory>> InnerFactories;
     std::vector<EditorPtr> editors;
 };
 
@@ -81,8 +81,19 @@ void UnloadLibraries() {
 
 }  // namespace
 
-void InstrumentEditorFactory::Register(const String& name, std::unique_ptr<InnerFactory> factory) {
-    TheRegistry().InnerFactories.try_emplace(name, std::move(factory));
+std::weak_ptr<InnerFactory> InstrumentEditorFactory::Register(
+    const String& name, std::shared_ptr<InnerFactory> factory) {
+    const auto [entry, added] = TheRegistry().InnerFactories.try_emplace(name, std::move(factory));
+    return added ? entry->second : nullptr;
+}
+
+void InstrumentEditorFactory::Unregister(const String& name,
+                                         const std::weak_ptr<InnerFactory>& factory) {
+    auto& factories = TheRegistry().InnerFactories;
+    // Expired once ClosePlugins() has freed it, even where a later one took its address.
+    const std::shared_ptr<InnerFactory> mine = factory.lock();
+    const auto entry = factories.find(name);
+    if (mine && entry != factories.end() && entry->second == mine) factories.erase(entry);
 }
 
 void InstrumentEditorFactory::SetPluginDirectory(String directory) {

@@ -28,20 +28,33 @@ public:
         virtual void DestroyEditor(InstrumentEditor* editor) = 0;
     };
 
+    /// The editor `Editor` is registered for as long as this object lives, unless ClosePlugins()
+    /// withdraws it first. Give its editors back (Destroy() or ClosePlugins()) before it goes.
     template <class Editor>
     class Registrator {
     public:
-        explicit Registrator(const String& name) { Register(name, std::make_unique<Factory>()); }
+        explicit Registrator(const String& name)
+            : name(name), registered(Register(name, std::make_shared<Factory>())) {}
+        ~Registrator() { Unregister(name, registered); }
+        Registrator(const Registrator&) = delete;
+        Registrator& operator=(const Registrator&) = delete;
 
     private:
         class Factory : public InnerFactory {
             InstrumentEditor* CreateEditor() override { return new Editor; }
             void DestroyEditor(InstrumentEditor* editor) override { delete editor; }
         };
+
+        const String name;
+        const std::weak_ptr<InnerFactory> registered;
     };
 
-    /// If the name is taken, the first registration stays.
-    static void Register(const String& name, std::unique_ptr<InnerFactory> factory);
+    /// If the name is taken, the first registration stays, and this returns nothing. Otherwise it
+    /// returns the factory that is now registered, which the registry owns.
+    static std::weak_ptr<InnerFactory> Register(const String& name,
+                                                std::shared_ptr<InnerFactory> factory);
+    /// Withdraws the name's factory if it is still that one.
+    static void Unregister(const String& name, const std::weak_ptr<InnerFactory>& factory);
 
     /// Replaces the directory that was chosen at build time, from the next scan on. A leading "~"
     /// stands for the home directory.

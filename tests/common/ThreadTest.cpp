@@ -80,6 +80,7 @@ TEST(Thread, AnExceptionEndsOnlyItsThread) {
 }
 
 TEST(Thread, ARefusedStartIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto startWithoutQuota = [] {
         constexpr uid_t kNobody = 65534;  // the limit does not bind root
         const rlimit none{0, 0};

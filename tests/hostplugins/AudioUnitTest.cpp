@@ -362,6 +362,7 @@ TEST_F(StreamingAudioUnitTest, ClosingDropsTheQueuedLoadsAndClosesTheFiles) {
 }
 
 TEST_F(StreamingAudioUnitTest, TheProcessCanEndWithAnInstanceOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto leave = [this] {
         StartStreaming();
         client->Ask("LOAD INSTRUMENT NON_MODAL '" + directory.Path("0.gig") + "' 0 0");

@@ -22,6 +22,12 @@ constexpr uint32_t kOneSecond = 44100;
 
 class HardwareDriversTest : public testing::Test {
 protected:
+    ~HardwareDriversTest() override {
+        client.reset();
+        global.reset();
+        simulator::Reset();
+    }
+
     void Start() {
         global.emplace();
         client.emplace(8888);
@@ -39,10 +45,13 @@ protected:
             "LOAD INSTRUMENT '" + WriteGig(directory.Path("a.gig"), wave) + "' 0 0"});
     }
 
+    /// The one MIDI device's one port. Its number counts on from the ports that earlier tests made.
+    static std::string Keyboard() { return simulator::MidiDestinations().at(0); }
+
     /// Holds a note of a long sample, on the hardware's own clock, until the disk feeds it.
     void StreamANote() {
         Wire({.frames = 200'000, .loop = {100, 199'000}});
-        simulator::SendMidi("Varnox_in_0", {{0x90, 60, 127}});
+        simulator::SendMidi(Keyboard(), {{0x90, 60, 127}});
         EXPECT_TRUE(WaitUntil([&] { return client->Ask("GET CHANNEL STREAM_COUNT 0") == "1"; }));
     }
 
@@ -78,14 +87,14 @@ TEST_F(HardwareDriversTest, APacketComesOutAsInterleavedSamples) {
     Wire({.signal = Values({16384, -8192}, 2), .channels = 2, .loop = {100, 500}});
     EXPECT_THAT(simulator::AdvanceClock(1024), testing::AllOf(testing::SizeIs(2048), Each(0)));
 
-    ASSERT_TRUE(simulator::SendMidi("Varnox_in_0", {{0x90, 60, 127}}));
+    ASSERT_TRUE(simulator::SendMidi(Keyboard(), {{0x90, 60, 127}}));
     simulator::AdvanceClock(kOneSecond);
     // A held note of half full scale settles at 0.175142, which is 5739.05 steps.
     std::vector<int16_t> expected;
     for (int frame = 0; frame < 128; ++frame) expected.insert(expected.end(), {5739, -2869});
     EXPECT_EQ(simulator::AdvanceClock(128), expected);
 
-    simulator::SendMidi("Varnox_in_0", {{0x80, 60, 0}});
+    simulator::SendMidi(Keyboard(), {{0x80, 60, 0}});
     simulator::AdvanceClock(2 * kOneSecond);
     EXPECT_THAT(simulator::AdvanceClock(128), testing::AllOf(testing::SizeIs(256), Each(0)));
 }
@@ -94,8 +103,8 @@ TEST_F(HardwareDriversTest, AResetGivesEverythingBackWhileMidiAndAudioFlow) {
     Start();
     StreamANote();
     {
-        const std::jthread keyboard([] {
-            while (simulator::SendMidi("Varnox_in_0", {{0xB0, 1, 64}}))
+        const std::jthread keyboard([destination = Keyboard()] {
+            while (simulator::SendMidi(destination, {{0xB0, 1, 64}}))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         Do({"RESET"});
@@ -107,6 +116,7 @@ TEST_F(HardwareDriversTest, AResetGivesEverythingBackWhileMidiAndAudioFlow) {
 }
 
 TEST_F(HardwareDriversTest, TheProcessCanEndWhileTheyPlay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto leave = [this] {
         Start();
         StreamANote();

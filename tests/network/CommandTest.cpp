@@ -34,7 +34,12 @@ public:
 
 class Commands : public ServerTest {
 protected:
-    Commands() { RegisterFakeEngine(); }
+    /// The fake engines' manager lasts as long as the process: what earlier tests did is forgotten.
+    Commands() {
+        RegisterFakeEngine();
+        manager.journal.Take();
+    }
+    ~Commands() override { manager.ReleaseLoads(); }
 
     void AddPlayableChannel() {
         Do({"ADD CHANNEL", "LOAD ENGINE FAKE 0", "SET CHANNEL AUDIO_OUTPUT_TYPE 0 FAKE"});
@@ -50,6 +55,8 @@ protected:
             lines.push_back(line);
         return lines;
     }
+
+    FakeInstrumentManager& manager = FakeInstrumentManager::Instance();
 };
 
 TEST_F(Commands, AnyExceptionBecomesAnErrorAnswerAndLeavesNothingBehind) {
@@ -100,7 +107,6 @@ TEST_F(Commands, EngineWithoutStreamsOrManagerSaysSo) {
 }
 
 TEST_F(Commands, NonModalFormsAnswerBeforeTheLoadEnds) {
-    FakeInstrumentManager& manager = FakeInstrumentManager::Instance();
     AddPlayableChannel();
     manager.HoldLoads();
     Do({"LOAD INSTRUMENT NON_MODAL '/a' 3 0", "ADD MIDI_INSTRUMENT_MAP",

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "Sampler.h"
 #include "plugins/InstrumentEditorFactory.h"
@@ -23,6 +24,26 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
+
+/// Puts an environment variable back as it found it.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const char* name) : name(name) {
+        if (const char* value = std::getenv(name)) saved = value;
+    }
+    ~ScopedEnvironment() {
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* const name;
+    std::optional<std::string> saved;
+};
 
 int ValueOf(void* instrument) {
     return *static_cast<int*>(instrument);
@@ -159,9 +180,42 @@ TEST_F(Editors, OnlyRegularFilesNamedLikeLibrariesAreOpened) {
         testing::StartsWith("Failed to load instrument editor plugin: '" + broken + "', cause: "));
 }
 
+/// An editor that the program itself registers, as a library would.
+class BuiltIn : public InstrumentEditor {
+public:
+    int RunEditor(void*, String, String) override { return 0; }
+    bool SupportsInstrumentType(String typeName, String) override { return typeName == "int"; }
+    String EditorName() override { return "BuiltIn"; }
+};
+
+TEST_F(Editors, ARegistrationLastsAsLongAsItsRegistrator) {
+    std::optional<Factory::Registrator<BuiltIn>> first(std::in_place, "BuiltIn");
+    {
+        const Factory::Registrator<BuiltIn> refused("BuiltIn");
+        EXPECT_THAT(Factory::AvailableEditors(), ElementsAre("BuiltIn"));
+    }
+    EXPECT_THAT(Factory::MatchingEditors("int", "1"), ElementsAre("BuiltIn"));
+    Factory::Destroy(Factory::Create("BuiltIn"));
+
+    first.reset();
+    EXPECT_THAT(Factory::AvailableEditors(), IsEmpty());
+    EXPECT_EQ(ErrorOf([] { Factory::Create("BuiltIn"); }), "unknown instrument editor");
+
+    // Closing the libraries withdraws every kind, and its registrator then leaves the next alone.
+    Factory::ClosePlugins();
+    Install();
+    first.emplace("BuiltIn");
+    EXPECT_THAT(Factory::AvailableEditors(), ElementsAre("AnyVersion", "BuiltIn", "Counter"));
+    Factory::ClosePlugins();
+    const Factory::Registrator<BuiltIn> next("BuiltIn");
+    first.reset();
+    EXPECT_THAT(Factory::AvailableEditors(), ElementsAre("AnyVersion", "BuiltIn", "Counter"));
+}
+
 TEST_F(Editors, MissingDirectoryIsReportedAndTriedAgain) {
     Install();
     Factory::SetPluginDirectory("~/.");
+    const ScopedEnvironment home("HOME");
     unsetenv("HOME");
     CaptureStderr();
     EXPECT_THAT(Factory::AvailableEditors(), IsEmpty());

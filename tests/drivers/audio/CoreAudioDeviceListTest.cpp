@@ -37,8 +37,7 @@ struct ChangeCounter final : CAAudioDeviceModelListener {
 };
 
 TEST_F(CoreAudioDeviceListTest, ListsLivingOutputDevicesInTheHardwaresOrder) {
-    simulator::SetAudioDevices(
-        {{.id = 1, .outputStreams = {}}, rack, {.id = 2, .alive = false}, lineOut}, lineOut.id);
+    Replug({{.id = 1, .outputStreams = {}}, rack, {.id = 2, .alive = false}, lineOut}, lineOut.id);
 
     EXPECT_EQ(Summary(),
               "Rack|rack-1|6|96000|96000,8000,48000,"
@@ -127,6 +126,7 @@ TEST_F(CoreAudioDeviceListTest, PassesOnTheHardwaresNotificationsUntilUninstalle
     signalAll();
     EXPECT_EQ(listener.Take(), Lines{});
     List().RemoveListener(&listener);
+    List().InstallListeners();  // for the tests after it
 }
 
 TEST_F(CoreAudioDeviceListTest, ARecordTellsItsOwnListenersOfItsOwnDevice) {
@@ -145,7 +145,12 @@ TEST_F(CoreAudioDeviceListTest, ARecordTellsItsOwnListenersOfItsOwnDevice) {
     EXPECT_EQ(counter.changes, 2);
 }
 
-TEST_F(CoreAudioDeviceListTest, RecordsComeAndGoWhileTheHardwareNotifies) {
+class CoreAudioFirstUseTest : public CoreAudioFixture {
+protected:
+    CoreAudioFirstUseTest() : CoreAudioFixture(false) {}
+};
+
+TEST_F(CoreAudioFirstUseTest, RecordsComeAndGoWhileTheHardwareNotifies) {
     const std::jthread hardware([&](const std::stop_token& stop) {
         while (!stop.stop_requested()) {
             simulator::SignalDeviceChanged(rack.id);
@@ -153,7 +158,7 @@ TEST_F(CoreAudioDeviceListTest, RecordsComeAndGoWhileTheHardwareNotifies) {
             simulator::SignalDefaultOutputChanged();
         }
     });
-    // Both start by asking for a list that does not exist yet.
+    // Both start by asking for a list that does not exist yet, if the test runs first.
     const auto useRecords = [&] {
         ChangeCounter counter;
         while (counter.changes < 20) {

@@ -42,6 +42,7 @@ protected:
         device = Factory::Create("COREAUDIO", given);
         engine.target = device.get();
         device->Connect(&engine);
+        opened = simulator::Queues().at(0).serial;
     }
 
     static String CreationError(const ParameterTexts& given) {
@@ -68,14 +69,17 @@ protected:
         return cycles;
     }
 
-    static bool WaitForQueue(int serial, bool playing) {
+    /// Queues are numbered through the process; `restarts` counts from the one that Open() made.
+    bool WaitForQueue(int restarts, bool playing) const {
         return WaitUntil([&] {
             const auto queues = simulator::Queues();
-            return queues.size() == 1 && queues[0].serial == serial && queues[0].playing == playing;
+            return queues.size() == 1 && queues[0].serial == opened + restarts &&
+                   queues[0].playing == playing;
         });
     }
 
     SignalEngine engine;
+    int opened = 0;
     std::unique_ptr<AudioOutputDevice> device;
 };
 
@@ -212,16 +216,16 @@ TEST_F(CoreAudioDriverTest, APauseLosesNoBuffer) {
     EXPECT_THAT(PlayCycles(1), IsEmpty());
 
     device->Play();
-    ASSERT_TRUE(WaitForQueue(1, true));
+    ASSERT_TRUE(WaitForQueue(0, true));
     EXPECT_THAT(PlayCycles(5), ElementsAre(0, 0, 0, 1, 2));
 
     device->Stop();
     EXPECT_FALSE(device->IsPlaying());
-    ASSERT_TRUE(WaitForQueue(1, false));
+    ASSERT_TRUE(WaitForQueue(0, false));
     EXPECT_THAT(PlayCycles(5), IsEmpty());
 
     device->Play();
-    ASSERT_TRUE(WaitForQueue(1, true));
+    ASSERT_TRUE(WaitForQueue(0, true));
     EXPECT_THAT(PlayCycles(4), ElementsAre(3, 4, 5, 6));
 }
 
@@ -231,7 +235,7 @@ TEST_F(CoreAudioDriverTest, AfterAChangeOfItsHardwareBuffersFlowThroughANewQueue
     testing::internal::CaptureStdout();
     simulator::SignalDeviceChanged(lineOut.id);
     simulator::SignalDeviceChanged(rack.id);
-    EXPECT_TRUE(WaitForQueue(2, true));
+    EXPECT_TRUE(WaitForQueue(1, true));
     EXPECT_THAT(PlayCycles(5), ElementsAre(1, 2, 3, 4, 5));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Restarting audio queue...\nAudio queue restarted\n");

@@ -7,12 +7,22 @@
 
 namespace Varnox::test {
 
-/// A machine with two output devices: "Line Out", and "Rack", which is the default. The device list
-/// has not looked at it yet, as long as each test has a process of its own.
+/// A machine with two output devices: "Line Out", and "Rack", which is the default.
+///
+/// The device list lasts as long as the process, and only the devices of its first scan report
+/// their changes. So a test begins with the list made on these two, or scanned again if an earlier
+/// test made it; `listMade` false leaves a list that does not exist yet to the test.
 class CoreAudioFixture : public testing::Test {
 protected:
-    CoreAudioFixture() { simulator::SetAudioDevices({lineOut, rack}, rack.id); }
-    ~CoreAudioFixture() override { EXPECT_EQ(simulator::LiveObjects(), 0); }
+    explicit CoreAudioFixture(bool listMade = true) {
+        simulator::SetAudioDevices({lineOut, rack}, rack.id);
+        if (listMade) List();
+        simulator::SignalDeviceListChanged();
+    }
+    ~CoreAudioFixture() override {
+        EXPECT_EQ(simulator::LiveObjects(), 0);
+        simulator::Reset();
+    }
 
     static CAAudioDeviceListModel& List() { return *CAAudioDeviceListModel::GetModel(); }
 

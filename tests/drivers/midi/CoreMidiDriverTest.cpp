@@ -2,6 +2,8 @@
 #include <Simulator/Control.h>
 #include <gmock/gmock.h>
 
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "Sampler.h"
@@ -28,6 +30,22 @@ protected:
         device.DeviceParameters().at("PORTS")->SetValue(count);
     }
 
+    // The process numbers its destinations, so a test counts from where the numbers stand.
+
+    static std::string Destination(int number) {
+        return std::string(kPrefix) + std::to_string(number);
+    }
+
+    /// The number of the next destination.
+    int NextNumber() {
+        const auto probe = Create();
+        const std::string name = simulator::MidiDestinations().at(0);
+        EXPECT_TRUE(name.starts_with(kPrefix)) << name;
+        return std::stoi(name.substr(kPrefix.size())) + 1;
+    }
+
+    static constexpr std::string_view kPrefix = "Varnox_in_";
+
     Sampler sampler;
     FakeEngineChannel channel;
 };
@@ -49,14 +67,16 @@ TEST_F(CoreMidiDriverTest, TheFirstMessageOfEachPacketIsDispatched) {
         {{}, {}},
     };
     const auto device = Create({{"ACTIVE", "false"}});
+    const std::string destination = simulator::MidiDestinations().at(0);
     device->GetPort(0)->Connect(&channel, midi_chan_t{2});
     for (const auto& [packets, expected] : cases) {
-        ASSERT_TRUE(simulator::SendMidi("Varnox_in_0", packets));
+        // Not ASSERT: returning here would leave the port connected to a channel that outlives it.
+        EXPECT_TRUE(simulator::SendMidi(destination, packets));
         EXPECT_EQ(channel.midi.Take(), expected) << testing::PrintToString(packets);
     }
 
     testing::internal::CaptureStdout();
-    simulator::SendMidi("Varnox_in_0", {{0xB2, 0, 5}, {0xB2, 32, 3}, {0xC2, 0x80}, {0xC2, 9}});
+    simulator::SendMidi(destination, {{0xB2, 0, 5}, {0xB2, 32, 3}, {0xC2, 0x80}, {0xC2, 9}});
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Received MIDI program change (prog=9,ch=2)\n");
     EXPECT_EQ(channel.midi.Take(), (Lines{"cc 0 5", "cc 32 3"}));
@@ -66,17 +86,18 @@ TEST_F(CoreMidiDriverTest, TheFirstMessageOfEachPacketIsDispatched) {
 }
 
 TEST_F(CoreMidiDriverTest, PortsCountFromZeroInEachDeviceButDestinationsInTheProcess) {
+    const int n = NextNumber();
     const auto first = Create({{"PORTS", "2"}});
     const auto second = Create();
     SetPorts(*first, "1");
     SetPorts(*first, "2");
     EXPECT_THAT(simulator::MidiClients(), ElementsAre("Varnox", "Varnox"));
     EXPECT_THAT(simulator::MidiDestinations(),
-                ElementsAre("Varnox_in_0", "Varnox_in_2", "Varnox_in_3"));
+                ElementsAre(Destination(n), Destination(n + 2), Destination(n + 3)));
 
-    const std::tuple<MidiInputPort*, const char*, const char*> ports[] = {
-        {second->GetPort(0), "'Port 0'", "Varnox_in_2"},
-        {first->GetPort(1), "'Port 1'", "Varnox_in_3"},
+    const std::tuple<MidiInputPort*, const char*, std::string> ports[] = {
+        {second->GetPort(0), "'Port 0'", Destination(n + 2)},
+        {first->GetPort(1), "'Port 1'", Destination(n + 3)},
     };
     for (const auto& [port, name, destination] : ports) {
         ASSERT_NE(port, nullptr);
@@ -85,7 +106,7 @@ TEST_F(CoreMidiDriverTest, PortsCountFromZeroInEachDeviceButDestinationsInThePro
         port->PortParameters().at("CORE_MIDI_BINDINGS")->SetValue("'Keys','Pads'");
 
         port->Connect(&channel, midi_chan_all);
-        simulator::SendMidi("Varnox_in_0", {{0x90, 1, 1}});
+        simulator::SendMidi(Destination(n), {{0x90, 1, 1}});
         simulator::SendMidi(destination, {{0x90, 60, 1}});
         EXPECT_EQ(channel.midi.Take(), Lines{"on 60 1"}) << destination;
         port->Disconnect(&channel);
@@ -93,6 +114,7 @@ TEST_F(CoreMidiDriverTest, PortsCountFromZeroInEachDeviceButDestinationsInThePro
 }
 
 TEST_F(CoreMidiDriverTest, AFailedCreationLeavesNothing) {
+    const int n = NextNumber();
     const auto error = [&] {
         return ErrorOf<MidiInputException>([&] { Create({{"PORTS", "3"}}); });
     };
@@ -107,7 +129,7 @@ TEST_F(CoreMidiDriverTest, AFailedCreationLeavesNothing) {
     EXPECT_EQ(simulator::LiveObjects(), 0);
 
     const auto device = Create();
-    EXPECT_THAT(simulator::MidiDestinations(), ElementsAre("Varnox_in_2"));
+    EXPECT_THAT(simulator::MidiDestinations(), ElementsAre(Destination(n + 2)));
 }
 
 TEST_F(CoreMidiDriverTest, OnlyASetupChangeIsReported) {

@@ -59,6 +59,7 @@ void EditAtRandom(RemoteEditor& editor, ::gig::Instrument& instrument, unsigned 
 
 TEST(LifetimeStress, EverythingAtOnceLeavesNothingBehind) {
     RigSampler rig;
+    const RemoteEditor::Kind remoteEditors;
     GLOBAL_MAX_VOICES = GLOBAL_MAX_STREAMS = 24;  // Engines come and go, and stay cheap so.
     InstrumentEditorFactory::SetPluginDirectory(rig.directory.Path());
     const std::string files[] = {rig.Write(TwoInstruments()), rig.Write(TwoInstruments()),

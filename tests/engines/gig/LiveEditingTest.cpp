@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "ExpectedNote.h"
 #include "RemoteEditor.h"
 #include "support/EngineRig.h"
@@ -38,11 +40,14 @@ protected:
         EXPECT_EQ(OpenFiles(directory.Path()), 0);
     }
 
-    void OpenEditor() { editor = &RemoteEditor::Open({path, 0}); }
+    RemoteEditor& OpenEditor(unsigned index = 0) {
+        if (!remoteEditors) remoteEditors.emplace();
+        return RemoteEditor::Open({path, index});
+    }
 
     void StreamBothKeys() {
         Load(path);
-        OpenEditor();
+        editor = &OpenEditor();
         NoteOn(kLowKey);
         NoteOn(kHighKey);
         Render(40'000);
@@ -53,6 +58,8 @@ protected:
         while (done.wait_for(100us) != std::future_status::ready) device.Render();
     }
 
+    /// Registered by the first editor that a test opens.
+    std::optional<RemoteEditor::Kind> remoteEditors;
     std::string path;
     RemoteEditor* editor = nullptr;
 };
@@ -62,17 +69,14 @@ TEST_F(LiveEditingTest, LaunchFailsCleanlyWithoutAnEditorOrAnInstrument) {
                   gig::Engine::instruments().LaunchInstrumentEditor({path, 0});
               }),
               "There is no instrument editor capable to handle this instrument");
-    EXPECT_EQ(ErrorOf([&] {
-                  RemoteEditor::Open({path, 3});
-              }),
-              "There's no instrument with index 3.");
+    EXPECT_EQ(ErrorOf([&] { OpenEditor(3); }), "There's no instrument with index 3.");
 }
 
 TEST_F(LiveEditingTest, KeyboardWorksBothWaysUntilTheEditorQuits) {
     RigChannel& removed = AddChannel();
     removed.Load(path);
     Load(path);
-    OpenEditor();
+    editor = &OpenEditor();
     sampler.RemoveSamplerChannel(&removed.samplerChannel);
 
     editor->SendNoteOnToSampler(kHighKey, 127);
@@ -106,7 +110,7 @@ TEST_F(LiveEditingTest, RegionIsSilentWhileItChangesAndTheOthersPlayOn) {
 
 TEST_F(LiveEditingTest, NewSampleIsCachedAndTheOldOneOnlyWhileSomethingUsesIt) {
     Load(path);
-    OpenEditor();
+    editor = &OpenEditor();
     EditWhileRendering([](RemoteEditor& editor, Instrument& instrument) {
         ::gig::Sample* const low = SampleAt(instrument, 0);
         editor.GiveSample(CellOf(instrument, kHighKey), low);
@@ -157,7 +161,7 @@ TEST_F(LiveEditingTest, RemovingSamplesFirstEndsEveryVoiceOnThemOrphansIncluded)
 
 TEST_F(LiveEditingTest, OnlyTheAnnouncerOrItsQuittingEndsASuspension) {
     StreamBothKeys();
-    RemoteEditor& second = RemoteEditor::Open({path, 0});
+    RemoteEditor& second = OpenEditor();
     editor->Run([](RemoteEditor& editor, Instrument& instrument) {
         editor.NotifyDataStructureToBeChanged(&instrument, "gig::Instrument");
         editor.GiveSample(CellOf(instrument, kLowKey), SampleAt(instrument, 1));
@@ -175,7 +179,7 @@ TEST_F(LiveEditingTest, OnlyTheAnnouncerOrItsQuittingEndsASuspension) {
 }
 
 TEST_F(LiveEditingTest, UnsavedWorkSurvivesAChannelThatNeedsLongerCaches) {
-    OpenEditor();
+    editor = &OpenEditor();
     editor->Run([](RemoteEditor& editor, Instrument& instrument) {
         instrument.InfoStrings->Name = "Unsaved";
         editor.GiveSample(CellOf(instrument, kLowKey), SampleAt(instrument, 2));

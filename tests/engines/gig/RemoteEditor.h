@@ -4,6 +4,7 @@
 #include <future>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engines/gig/Engine.h"
 #include "engines/gig/InstrumentResourceManager.h"
@@ -26,14 +27,34 @@ class RemoteEditor : public InstrumentEditor {
 public:
     using Job = std::function<void(RemoteEditor&, ::gig::Instrument&)>;
 
-    /// Registers this kind of editor and has the manager launch one.
+    /// This kind of editor is registered for as long as this object lives. When it goes, it quits
+    /// and gives back every editor of the kind, so that the next test finds none.
+    class Kind {
+    public:
+        Kind() : registrator(kName) {}
+        ~Kind() {
+            for (RemoteEditor* editor : living) editor->Quit();
+            InstrumentEditorFactory::ClosePlugins();
+        }
+        Kind(const Kind&) = delete;
+        Kind& operator=(const Kind&) = delete;
+
+    private:
+        const InstrumentEditorFactory::Registrator<RemoteEditor> registrator;
+    };
+
+    /// Has the manager launch an editor, while a `Kind` lives.
     static RemoteEditor& Open(const InstrumentManager::instrument_id_t& id) {
-        const InstrumentEditorFactory::Registrator<RemoteEditor> registrator(kName);
         gig::Engine::instruments().LaunchInstrumentEditor(id);
-        return *newest;
+        return *living.back();
     }
 
-    RemoteEditor() { newest = this; }
+    // On the test's thread, as the factory makes and frees editors there.
+    RemoteEditor() { living.push_back(this); }
+    ~RemoteEditor() override {
+        StopThread();
+        std::erase(living, this);
+    }
 
     /// One job at a time.
     std::future<void> Start(Job job) {
@@ -64,7 +85,7 @@ private:
     using Task = std::packaged_task<void(RemoteEditor&, ::gig::Instrument&)>;
 
     static constexpr char kName[] = "Remote";
-    static inline RemoteEditor* newest = nullptr;
+    static inline std::vector<RemoteEditor*> living;
 
     int RunEditor(void* instrument, String, String) override {
         while (Sleep(200)) {

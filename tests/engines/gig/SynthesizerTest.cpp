@@ -178,6 +178,7 @@ TEST(Synthesizer, BothSidesMayShareOneBuffer) {
 }
 
 TEST(SynthesizerDeathTest, UnknownModeEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto lookUp = [] {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         GetSynthesisFunction(32);
