@@ -129,7 +129,7 @@ TEST_F(LiveEditingTest, NewSampleIsCachedAndTheOldOneOnlyWhileSomethingUsesIt) {
 TEST_F(LiveEditingTest, CellMovedToALateStartIsCachedFromThere) {
     constexpr uint32_t kLastStart = 65'535;
     Load(path);
-    OpenEditor();
+    editor = &OpenEditor();
     editor->Run([](RemoteEditor& editor, Instrument& instrument) {
         ::gig::DimensionRegion* const cell = CellOf(instrument, kHighKey);
         editor.Change(cell, "gig::DimensionRegion", [&] { cell->SampleStartOffset = kLastStart; });
