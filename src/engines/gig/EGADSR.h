@@ -8,7 +8,7 @@ namespace Varnox::gig {
 /// segment whose length is worked out on entry, so that a step costs one addition or one
 /// multiply-add. Audio thread.
 ///
-/// For each sub-fragment a voice takes the level from `process`, and calls `advance` afterwards.
+/// For each step a voice takes the level from `process`, and calls `advance` afterwards.
 class EGADSR {
 public:
     enum segment_t { segment_end, segment_lin, segment_exp };

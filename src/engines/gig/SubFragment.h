@@ -4,8 +4,9 @@
 
 namespace Varnox::gig {
 
-/// A voice renders in sub-fragments of at most this many frames. Its envelopes, LFOs, smoothers and
-/// filter coefficients take one step for each.
+/// A voice's envelopes, LFOs, smoothers and filter coefficients take one step for this many frames,
+/// however the host cuts them into fragments; only a kill, which has to end within its fragment,
+/// takes shorter steps. No synthesis run is longer.
 inline constexpr unsigned kSubFragmentFrames = 32;
 
 /// No voice reads its sample faster than this: four octaves up.
@@ -20,7 +21,7 @@ constexpr float LimitPitch(float ratio) {
     return std::min<float>(kMaxPitchRatio, std::max(kSlowest, ratio));
 }
 
-/// Sub-fragments per second. Never 0, because it is a divisor.
+/// Steps per second. Never 0, because it is a divisor.
 constexpr unsigned StepRate(unsigned sampleRate) {
     return std::max(sampleRate / kSubFragmentFrames, 1u);
 }

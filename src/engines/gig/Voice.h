@@ -151,12 +151,15 @@ private:
     void ConsumeStream();
     void Synthesize(unsigned samples, Frames source, unsigned skip);
     EventCursor FirstEvent(RTList<Event>& events) const;
+    void BeginStep(EventCursor& channelEvent, EventCursor& keyEvent, unsigned frame,
+                   unsigned samples, bool killed);
+    void EndStep();
     void ScheduleKill(unsigned samples);
     void StartFadeOutIfDue(unsigned end);
     float ModulateVolume();
     void ModulatePitch();
     void ModulateFilter();
-    void SynthesizeRamp(unsigned frames, float volume);
+    void SetGainRamp(float volume);
     void RunSynthesis(unsigned frames);
     void AdvanceEnvelopes(unsigned frames);
 
@@ -164,7 +167,7 @@ private:
     EngineChannel* engine_channel = nullptr;
     ::gig::Sample* sample = nullptr;
     float sample_rate = 1;
-    unsigned step_rate = 1;  ///< Sub-fragments per second.
+    unsigned step_rate = 1;  ///< Steps per second.
 
     /// Fragment positions: of the note-on until the first fragment is rendered, and of the pending
     /// kill. The events themselves may be back in their pool by the time the voice renders.
@@ -195,6 +198,15 @@ private:
     bool lfo1_on = false;
     bool lfo2_on = false;
     bool lfo3_on = false;
+
+    /// The modulation moves on every `kSubFragmentFrames` frames, whatever the fragments: a step
+    /// that one fragment begins, the next one finishes.
+    struct Step {
+        unsigned frames = 0;  ///< Shorter only where the voice may end within it.
+        unsigned left = 0;    ///< Still to render, 0 between steps.
+        float gain_left = 0;  ///< Where the gains arrive at its end.
+        float gain_right = 0;
+    } step;
 
     int synthesis_mode = 0;
     Loop loop_params;

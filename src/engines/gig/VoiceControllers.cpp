@@ -118,7 +118,7 @@ void Voice::processResonanceEvent(std::uint8_t value) {
 }
 
 void Voice::processPitchEvent(int bend) {
-    // The pitch already holds the old bend, so both apply for this one sub-fragment.
+    // The pitch already holds the old bend, so both apply until the next step.
     pitch_bend = BendRatio(bend);
     synthesis_params.CurrentPitch *= pitch_bend;
 }

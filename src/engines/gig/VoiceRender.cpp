@@ -1,4 +1,4 @@
-// A voice's fragment: where its frames come from, and its modulation for each sub-fragment.
+// A voice's fragment: where its frames come from, and its modulation for each step.
 
 #include <algorithm>
 #include <cmath>
@@ -128,22 +128,59 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
 
     EventCursor channelEvent = FirstEvent(*engine_channel->events);
     EventCursor keyEvent = FirstEvent(*engine_channel->keys[note_key].events);
-    if (kill_event) ScheduleKill(samples);
+    // A kill's fade-out has to end within this fragment, so its steps start with the fragment,
+    // one in each sub-fragment however short. The step of the last fragment is cut short.
+    const bool killed = kill_event.has_value();
+    if (killed) {
+        ScheduleKill(samples);
+        if (step.left > 0) EndStep();
+    }
 
-    for (unsigned begin = skip; begin < samples; begin += kSubFragmentFrames) {
-        const unsigned end = std::min(begin + kSubFragmentFrames, samples);
-        synthesis_params.CurrentPitch = pitch_base * pitch_bend;
-        if (channelEvent) processCCEvents(channelEvent, end);
-        if (keyEvent) processTransitionEvents(keyEvent, end);
-        StartFadeOutIfDue(end);
-
-        ModulatePitch();
-        if (IsFiltered()) ModulateFilter();
-        SynthesizeRamp(end - begin, ModulateVolume());
+    for (unsigned frame = skip; frame < samples;) {
+        if (step.left == 0) BeginStep(channelEvent, keyEvent, frame, samples, killed);
+        const unsigned frames = std::min(step.left, samples - frame);
+        RunSynthesis(frames);
 
         if (!eg1.active() || !IsActive()) return;
-        AdvanceEnvelopes(end - begin);
+        frame += frames;
+        step.left -= frames;
+        if (step.left == 0) EndStep();
     }
+    // Where no step begins in the fragment, its events are for the next one. They cannot wait
+    // for it, since the lists are emptied with every fragment.
+    if (channelEvent) processCCEvents(channelEvent, samples);
+    if (keyEvent) processTransitionEvents(keyEvent, samples);
+}
+
+/// Sets the modulation of the step that begins at `frame`, after the events up to its end within
+/// this fragment. Later ones wait for the next step.
+void Voice::BeginStep(EventCursor& channelEvent, EventCursor& keyEvent, unsigned frame,
+                      unsigned samples, bool killed) {
+    const unsigned end = std::min(frame + kSubFragmentFrames, samples);
+    synthesis_params.CurrentPitch = pitch_base * pitch_bend;
+    if (channelEvent) processCCEvents(channelEvent, end);
+    if (keyEvent) processTransitionEvents(keyEvent, end);
+    StartFadeOutIfDue(end);
+
+    ModulatePitch();
+    if (IsFiltered()) ModulateFilter();
+    const float volume = ModulateVolume();
+    // A step that the voice may not outlive ends with the fragment, and its ramp with it.
+    step.frames = killed || !eg1.active() ? end - frame : kSubFragmentFrames;
+    step.left = step.frames;
+    SetGainRamp(volume);
+}
+
+/// After the last frame of a step, or when a kill cuts one short.
+void Voice::EndStep() {
+    if (step.left == 0) {
+        // Without the ramp's rounding error, which on the way to silence would decay into
+        // denormals.
+        synthesis_params.GainLeft = step.gain_left;
+        synthesis_params.GainRight = step.gain_right;
+    }
+    AdvanceEnvelopes(step.frames - step.left);
+    step.left = 0;
 }
 
 /// A new voice took its settings from the channel, and heeds only the events after its note-on.
@@ -195,17 +232,13 @@ inline float Voice::ModulateVolume() {
     return lfo1_on ? volume * (1 - lfo1.render()) : volume;
 }
 
-/// Renders one sub-fragment, over which the gains move in a line to those of `volume`.
-inline void Voice::SynthesizeRamp(unsigned frames, float volume) {
+/// The gains move in a line over the step, to those of `volume`.
+inline void Voice::SetGainRamp(float volume) {
     SynthesisParam& params = synthesis_params;
-    const float left = pan_gain_left * volume * pan_left_smoother.render();
-    const float right = pan_gain_right * volume * pan_right_smoother.render();
-    params.GainStepLeft = (left - params.GainLeft) / static_cast<float>(frames);
-    params.GainStepRight = (right - params.GainRight) / static_cast<float>(frames);
-    RunSynthesis(frames);
-    // Without the ramp's rounding error, which on the way to silence would decay into denormals.
-    params.GainLeft = left;
-    params.GainRight = right;
+    step.gain_left = pan_gain_left * volume * pan_left_smoother.render();
+    step.gain_right = pan_gain_right * volume * pan_right_smoother.render();
+    params.GainStepLeft = (step.gain_left - params.GainLeft) / static_cast<float>(step.frames);
+    params.GainStepRight = (step.gain_right - params.GainRight) / static_cast<float>(step.frames);
 }
 
 /// A disk voice leaves RAM within these frames if its position reaches `ram_end_pos` there.

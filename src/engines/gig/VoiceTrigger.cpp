@@ -115,6 +115,7 @@ int Voice::Trigger(EngineChannel* channel, Event& noteOn, int bend,
     start_delay = noteOn.FragmentPos();
     trigger_event = start_delay;
     kill_event.reset();
+    step = {};
     sample_rate = static_cast<float>(std::max(engine->sample_rate, 1u));
     step_rate = StepRate(engine->sample_rate);
 

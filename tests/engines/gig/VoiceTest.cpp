@@ -284,6 +284,84 @@ TEST(Voice, KilledVoiceFadesOutWithinItsFragment) {
     }
 }
 
+/// How long an envelope's release of `seconds` lasts, in steps: its straight part to the knee, its
+/// curve down to a thousandth, and the step that ramps to silence.
+int ReleaseSteps(double seconds, double level) {
+    constexpr double kAsymptote = -0.031690140845070436;
+    const int steps = static_cast<int>(kStepRate * seconds);
+    const double fall = -1.365 / steps;
+    const int straight = static_cast<int>((0.25 - level) / fall);
+    const double knee = level + straight * fall;
+    const int curve =
+        static_cast<int>(std::log((0.001 - kAsymptote) / (knee - kAsymptote)) / (3.55 * fall));
+    return straight + curve + 1;
+}
+
+/// Frames between the first two troughs.
+int Period(const std::vector<float>& out) {
+    std::vector<int> troughs;
+    bool falling = false;
+    for (size_t i = 1; i < out.size() && troughs.size() < 2; ++i) {
+        if (out[i] < out[i - 1]) falling = true;
+        if (out[i] > out[i - 1] && falling) {
+            troughs.push_back(static_cast<int>(i) - 1);
+            falling = false;
+        }
+    }
+    return troughs.size() == 2 ? troughs[1] - troughs[0] : 0;
+}
+
+TEST(Voice, ModulationKeepsItsTimeInBlocksOfAnySize) {
+    constexpr double kRelease = 0.3;
+    constexpr double kLfoHertz = 5;
+    // Not a whole number of steps, so that steps run on from one block into the next.
+    constexpr size_t kBeforeNoteOff = 1000;
+    const auto releaseFrames = [&](unsigned block) {
+        FlatRig rig(kSteady, [](Cell& c) {
+            c.EG1Release = kRelease;
+            c.SetReleaseVelocityResponseCurve(curve_type_linear);
+            c.SetReleaseVelocityResponseDepth(0);  // Velocity / 127.
+        });
+        rig.NoteOn(60);
+        rig.Render(kBeforeNoteOff, block);
+        rig.NoteOff(60);
+        const std::vector<float> out = rig.Render(16384, block).left;
+        const auto last = std::find_if(out.rbegin(), out.rend(), [](float x) { return x != 0; });
+        return static_cast<int>(out.rend() - last);
+    };
+    const auto lfoPeriod = [&](unsigned block) {
+        FlatRig rig(kSteady, [](Cell& c) {
+            c.LFO1Controller = lfo1_ctrl_internal;
+            c.LFO1Frequency = kLfoHertz;
+            c.LFO1InternalDepth = 600;
+        });
+        rig.NoteOn(60);
+        return Period(rig.Render(20000, block).left);
+    };
+    // Also where no step begins within a block, the block's controllers reach the voice.
+    const auto rightAfterPanning = [&](unsigned block) {
+        FlatRig rig(kSteady);
+        rig.NoteOn(60);
+        rig.Render(kBeforeNoteOff, block);
+        rig.Control(10, 0);
+        return rig.Render(22050, block).right.back();
+    };
+
+    const int release = kStep * ReleaseSteps(kRelease, kFlatEnvelope);
+    const int period = static_cast<int>(kStep * kStepRate / kLfoHertz);
+    const int usualRelease = releaseFrames(256);
+    const int usualPeriod = lfoPeriod(256);
+    for (const unsigned block : {1, 2, 31, 32, 33, 70, 256}) {
+        const int heardRelease = releaseFrames(block);
+        const int heardPeriod = lfoPeriod(block);
+        EXPECT_NEAR(heardRelease, release, kStep) << block;
+        EXPECT_NEAR(heardRelease, usualRelease, kStep) << block;
+        EXPECT_NEAR(heardPeriod, period, kStep) << block;
+        EXPECT_NEAR(heardPeriod, usualPeriod, kStep) << block;
+        EXPECT_EQ(rightAfterPanning(block), 0) << block;
+    }
+}
+
 TEST(Voice, ReleaseTriggerFallsWithTheTimeTheKeyWasHeld) {
     const struct {
         uint8_t decay;
