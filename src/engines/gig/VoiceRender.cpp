@@ -132,8 +132,8 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     // one in each sub-fragment however short. The step of the last fragment is cut short.
     const bool killed = kill_event.has_value();
     if (killed) {
-        ScheduleKill(samples);
         if (step.left > 0) EndStep();
+        ScheduleKill(samples);
     }
 
     for (unsigned frame = skip; frame < samples;) {

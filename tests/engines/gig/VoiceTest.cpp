@@ -265,14 +265,19 @@ TEST(Voice, HoldEndsWhereTheLoopStarts) {
 }
 
 TEST(Voice, KilledVoiceFadesOutWithinItsFragment) {
-    // The fade-out starts with the sub-fragment of the kill, but early enough to end in time.
+    // The fade-out starts with the sub-fragment of the kill, but early enough to end in time. The
+    // last case cuts short a step that the block before began.
     const struct {
-        unsigned fragment, block, killAt, fadeFrom;
-    } kCases[] = {{256, 256, 40, 32}, {256, 256, 255, 128}, {256, 64, 63, 0}, {64, 64, 63, 0}};
+        unsigned fragment, before, block, killAt, fadeFrom;
+    } kCases[] = {{256, 256, 256, 40, 32},
+                  {256, 256, 256, 255, 128},
+                  {256, 256, 64, 63, 0},
+                  {64, 64, 64, 63, 0},
+                  {256, 100, 64, 63, 0}};
     for (const auto& c : kCases) {
         FlatRig rig(kSteady, {}, {.fragment = c.fragment});
         rig.NoteOn(60);
-        rig.Render();
+        rig.Render(c.before, c.before);
         rig.Control(kAllSoundOff, 0, c.killAt);
         const Recording out = rig.Render(c.block, c.block);
         if (c.fadeFrom > 0) {
