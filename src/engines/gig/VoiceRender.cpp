@@ -128,8 +128,9 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
 
     EventCursor channelEvent = FirstEvent(*engine_channel->events);
     EventCursor keyEvent = FirstEvent(*engine_channel->keys[note_key].events);
-    // A kill's fade-out has to end within this fragment, so its steps start with the fragment,
-    // one in each sub-fragment however short. The step of the last fragment is cut short.
+    // A kill's fade-out has to end within this fragment, so here the steps start with the
+    // fragment, one for each sub-fragment however short. A step that the last one began is cut
+    // short.
     const bool killed = kill_event.has_value();
     if (killed) {
         if (step.left > 0) EndStep();
@@ -146,8 +147,8 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
         step.left -= frames;
         if (step.left == 0) EndStep();
     }
-    // Where no step begins in the fragment, its events are for the next one. They cannot wait
-    // for it, since the lists are emptied with every fragment.
+    // Where no step begins in the fragment, its events are taken now, for the next step: the lists
+    // are emptied with every fragment.
     if (channelEvent) processCCEvents(channelEvent, samples);
     if (keyEvent) processTransitionEvents(keyEvent, samples);
 }
