@@ -157,20 +157,36 @@ void DescribeSample(std::ostream& out, gig::Sample& sample) {
     sample.ReleaseSampleData();
 }
 
+/// The cell that plays `value` in every dimension at once.
+const gig::DimensionRegion& CellFor(const gig::Region& region, uint32_t value) {
+    std::array<uint32_t, gig::kMaxDimensions> values;
+    values.fill(value);
+    const gig::DimensionRegion* cell = region.GetDimensionRegionByValue(values.data());
+    Require(cell, "any values find a cell");
+    return *cell;
+}
+
 void DescribeCells(std::ostream& out, gig::Region& region) {
+    const auto indexOf = [&](const gig::DimensionRegion& cell) {
+        const auto& cells = region.DimensionRegions;
+        return std::ranges::find(cells, &cell, &std::unique_ptr<gig::DimensionRegion>::get) -
+               cells.begin();
+    };
+    // Where each zone begins, over every value, since the zones of a split need not be equal.
+    constexpr uint32_t kValues = 128;
+    const gig::DimensionRegion* previous = nullptr;
+    for (uint32_t value = 0; value < kValues; ++value) {
+        const gig::DimensionRegion& cell = CellFor(region, value);
+        if (&cell != previous) Put(out, value, indexOf(cell));
+        previous = &cell;
+    }
     for (const uint32_t value : {0u, 1u, 64u, 127u, 255u, UINT32_MAX}) {
-        std::array<uint32_t, gig::kMaxDimensions> values;
         std::array<uint8_t, gig::kMaxDimensions> zones;
-        values.fill(value);
         zones.fill(value);
         Require(region.GetDimensionRegionByBit(zones.data()), "any zones find a cell");
-        const gig::DimensionRegion* cell = region.GetDimensionRegionByValue(values.data());
-        Require(cell, "any values find a cell");
-        const auto& cells = region.DimensionRegions;
-        const auto played =
-            std::ranges::find(cells, cell, &std::unique_ptr<gig::DimensionRegion>::get);
-        Put(out, played - cells.begin(), cell->GetVelocityAttenuation(value),
-            cell->GetVelocityRelease(value), cell->GetVelocityCutoff(value));
+        const gig::DimensionRegion& cell = CellFor(region, value);
+        Put(out, indexOf(cell), cell.GetVelocityAttenuation(value), cell.GetVelocityRelease(value),
+            cell.GetVelocityCutoff(value));
     }
     Put(out, region.Dimensions, region.DimensionRegionCount, region.Layers);
     for (uint32_t i = 0; i < region.DimensionRegionCount; ++i) {
@@ -213,7 +229,8 @@ void Edit(gig::File& file) {
     gig::Region* region = instrument->GetFirstRegion();
     if (!region) region = instrument->AddRegion();
 
-    const gig::dimension_def_t breath{.dimension = gig::dimension_breath, .bits = 1, .zones = 2};
+    // Three zones do not split 128 values equally, so a save has to keep where each one ends.
+    const gig::dimension_def_t breath{.dimension = gig::dimension_breath, .bits = 2, .zones = 3};
     Succeeds([&] { region->AddDimension(&breath); });
     Succeeds([&] { region->DeleteDimension(&region->DimensionDefinitions[0]); });
     region->SetKeyRange(100, 200);

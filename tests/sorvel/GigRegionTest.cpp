@@ -22,6 +22,16 @@ struct GigRegion : GigFixture {
         return region.GetDimensionRegionByValue(values.data())->UnityNote;
     }
 
+    /// Where the cell that plays `value` in every dimension stands.
+    static uint32_t CellIndexFor(const gig::Region& region, uint32_t value) {
+        std::array<uint32_t, 8> values;
+        values.fill(value);
+        const auto* cell = region.GetDimensionRegionByValue(values.data());
+        const auto& cells = region.DimensionRegions;
+        return std::ranges::find(cells, cell, &std::unique_ptr<gig::DimensionRegion>::get) -
+               cells.begin();
+    }
+
     static std::vector<int> Origins(const gig::Region& region) {
         std::vector<int> origins;
         for (const auto* cell : region.AllDimensionRegions()) origins.push_back(cell->UnityNote);
@@ -101,8 +111,9 @@ TEST_F(GigRegion, AddedDimensionsSplitTheCellsAndAreWrittenInIndexOrder) {
     gig::Region& region = LoadGrid({{0x81, 1, 2}}, 2, 2);
     Add(region, gig::dimension_velocity, 1, 2);
     Add(region, gig::dimension_samplechannel, 1, 2);  // always takes the lowest bits
-    EXPECT_EQ(region.DimensionRegions[3]->DimensionUpperLimits[2], 63);
-    EXPECT_EQ(region.DimensionRegions[4]->DimensionUpperLimits[2], 127);
+    // Version 2 keeps the ends of the velocity zones in a field of their own.
+    EXPECT_EQ(region.DimensionRegions[3]->VelocityUpperLimit, 63);
+    EXPECT_EQ(region.DimensionRegions[4]->VelocityUpperLimit, 127);
 
     const gig::Region& saved = SaveAndReload().Region();
     EXPECT_THAT(Origins(saved), ElementsAre(0, 0, 1, 1, 0, 0, 1, 1));
@@ -272,6 +283,52 @@ TEST_F(GigRegion, AnUntouchedSaveKeepsWhichCellPlays) {
             "version " + std::to_string(test.version) + ", case " + std::to_string(&test - cases);
         EXPECT_EQ(played(loaded), test.played) << which << ", loaded";
         EXPECT_EQ(played(SaveAndReload().Region()), test.played) << which << ", saved";
+    }
+}
+
+TEST_F(GigRegion, AnAddedDimensionPlaysAlikeBeforeAndAfterTheSave) {
+    // Zone z of an added dimension ends at (z + 1) * 128 / zones - 1. Version 2 has room for the
+    // ends of velocity zones only (byte 124 of "3ewa"); there the other dimensions split in zones
+    // of 128 / zones values, with the values past the last of them in the last zone. So with
+    // three zones 84 ends zone 1 by its limit, but starts zone 2 of an equal split.
+    const auto byLimits = [](uint32_t value, uint32_t zones) {
+        uint32_t zone = 0;
+        while ((zone + 1) * 128 / zones - 1 < value) ++zone;
+        return zone;
+    };
+    const auto equally = [](uint32_t value, uint32_t zones) {
+        return std::min(value / (128 / zones), zones - 1);
+    };
+    // A velocity limit kept from a velocity dimension that was deleted.
+    const Bytes leftLimit = Bytes().Chunk("3ewa", Bytes().PadTo(124).U8(50).PadTo(140));
+    const struct {
+        int version;
+        gig::dimension_t kind;
+        Bytes parameters;
+        bool limited;
+    } cases[] = {
+        {2, gig::dimension_velocity, Bytes(), true},  {2, gig::dimension_velocity, leftLimit, true},
+        {2, gig::dimension_modwheel, Bytes(), false}, {3, gig::dimension_velocity, Bytes(), true},
+        {3, gig::dimension_modwheel, Bytes(), true},
+    };
+    const auto zonesPlayed = [](const gig::Region& region) {
+        std::vector<uint32_t> zones;
+        for (uint32_t value = 0; value < 128; ++value) zones.push_back(CellIndexFor(region, value));
+        return zones;
+    };
+    for (const auto& test : cases) {
+        for (const uint8_t zones : {2, 3, 4, 5}) {
+            gig::Region& region = LoadGrid({}, 1, test.version, test.parameters);
+            Add(region, test.kind, std::bit_width(zones - 1u), zones);
+            std::vector<uint32_t> expected;
+            for (uint32_t value = 0; value < 128; ++value) {
+                expected.push_back(test.limited ? byLimits(value, zones) : equally(value, zones));
+            }
+            const String which =
+                "case " + std::to_string(&test - cases) + ", " + std::to_string(zones) + " zones";
+            EXPECT_EQ(zonesPlayed(region), expected) << which << ", edited";
+            EXPECT_EQ(zonesPlayed(SaveAndReload().Region()), expected) << which << ", saved";
+        }
     }
 }
 

@@ -85,6 +85,8 @@ private:
 
     void RequireRoomFor(const dimension_def_t& def) const;
     void SplitCells(uint32_t slot, const dimension_def_t& def);
+    void SetUpperLimit(DimensionRegion& cell, uint32_t slot, const dimension_def_t& def,
+                       uint8_t limit) const;
     void MergeCells(uint32_t slot);
     void ReplaceCells(Cells cells);
     void CountLayers();

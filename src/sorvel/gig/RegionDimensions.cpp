@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "sorvel/gig/Exception.h"
+#include "sorvel/gig/File.h"
 #include "sorvel/gig/Ids.h"
 #include "sorvel/gig/Region.h"
 
@@ -104,11 +105,23 @@ void Region::SplitCells(uint32_t slot, const dimension_def_t& def) {
         InsertSlot(original.DimensionUpperLimits, slot, kTopLimit);
         for (uint32_t zone = 0; zone < 1u << def.bits; ++zone) {
             auto cell = zone == 0 ? std::move(DimensionRegions[old]) : copyOf(original);
-            cell->DimensionUpperLimits[slot] = EqualUpperLimit(zone, def.zones);
+            SetUpperLimit(*cell, slot, def, EqualUpperLimit(zone, def.zones));
             cells[InsertZone(old, shift, def.bits, zone)] = std::move(cell);
         }
     }
     ReplaceCells(std::move(cells));
+}
+
+/// A cell gets only the limits that its save keeps, so that it plays alike once saved and loaded.
+/// Version 2 keeps none but the velocity limit of its own; without it a dimension splits equally.
+void Region::SetUpperLimit(DimensionRegion& cell, uint32_t slot, const dimension_def_t& def,
+                           uint8_t limit) const {
+    if (GetFile()->IsVersion3()) {
+        cell.DimensionUpperLimits[slot] = limit;
+        return;
+    }
+    cell.DimensionUpperLimits[slot] = 0;
+    if (def.dimension == dimension_velocity) cell.VelocityUpperLimit = limit;
 }
 
 void Region::DeleteDimension(const dimension_def_t* def) {
