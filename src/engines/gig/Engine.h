@@ -206,7 +206,7 @@ private:
                                                   ::gig::Region& region, const Event& note,
                                                   int layer, bool releaseTrigger);
     std::uint32_t RandomBits(int count);
-    void QueueStolenNote(midi_key_info_t& key, const Event& noteOn, int layer);
+    bool QueueStolenNote(midi_key_info_t& key, const Event& noteOn, int layer);
 
     // EngineStealing.cpp
     int StealVoice(EngineChannel& channel, Event& noteOn);

@@ -86,7 +86,11 @@ Engine::VoiceIterator Engine::LaunchVoice(EngineChannel& channel, Event& note, i
     VoiceIterator voice = key.voices->allocAppend();
     if (!voice) {
         const bool maySteal = reason == Launch::kNoteOn || reason == Launch::kReturnToKey;
-        if (maySteal && StealVoice(channel, note) == 0) QueueStolenNote(key, note, layer);
+        // The note stands for its group already while it waits, so that the next note of the
+        // group reaches it.
+        if (maySteal && StealVoice(channel, note) == 0 && QueueStolenNote(key, note, layer)) {
+            channel.key_group_owner.Claim(keyGroup, note.key);
+        }
         return {};
     }
     if (voice->Trigger(&channel, note, channel.pitch, dimRegion, type, keyGroup) < 0) {
@@ -103,7 +107,9 @@ Engine::VoiceIterator Engine::LaunchVoice(EngineChannel& channel, Event& note, i
 
 void Engine::CutOffKeyGroup(EngineChannel& channel, int keyGroup, Event& noteOn) {
     if (const std::optional<int> owner = channel.key_group_owner.OwnerOf(keyGroup)) {
-        voice_budget -= channel.keys[*owner].KillNoteVoices(noteOn);
+        midi_key_info_t& key = channel.keys[*owner];
+        voice_budget -= key.KillNoteVoices(noteOn);
+        key.KillQueuedLayers(noteOn);
     }
 }
 
@@ -145,16 +151,18 @@ std::uint32_t Engine::RandomBits(int count) {
     return count == 0 ? 0 : random_seed >> (kSeedBits - std::min(count, kSeedBits));
 }
 
-void Engine::QueueStolenNote(midi_key_info_t& key, const Event& noteOn, int layer) {
+/// False when the queue is full and the note is lost.
+bool Engine::QueueStolenNote(midi_key_info_t& key, const Event& noteOn, int layer) {
     const EventIterator queued = stolen_note_queue.allocAppend();
     if (!queued) {
         Print("Voice stealing queue full!\n");
-        return;
+        return false;
     }
     *queued = noteOn;
     queued->layer = static_cast<std::uint8_t>(layer);
     queued->release_trigger = false;  // Such voices do not steal.
     ++key.thefts_queued;
+    return true;
 }
 
 }  // namespace Varnox::gig

@@ -11,9 +11,10 @@ using testing::HasSubstr;
 using testing::Not;
 
 /// An engine of `voices` voices, with those keys sounding since an earlier cycle.
-void Fill(RigChannel& channel, int voices, std::initializer_list<int> keys) {
+void Fill(RigChannel& channel, int voices, std::initializer_list<int> keys,
+          const GigBuilder& gig = ToneKeys()) {
     channel.engine().SetMaxVoices(voices);
-    channel.Load(ToneKeys());
+    channel.Load(gig);
     Press(channel, keys);
     channel.Render();
 }
@@ -200,6 +201,58 @@ TEST(Stealing, InMonoModeTheNextNoteEndsOneThatWaitsForItsVoice) {
     rig.NoteOn(61, 127, 10);
     rig.NoteOn(62, 127, 50);
     EXPECT_EQ(Heard(rig), 4);
+}
+
+/// Tones of weight 1, 2, 4 ... on the keys from 60 up, with 61 and 62 in key group 1 and 63 in
+/// group 2.
+GigBuilder GroupedToneKeys() {
+    constexpr int kGroups[] = {0, 1, 1, 2, 0};
+    GigBuilder gig;
+    InstrumentPlan& drums = gig.AddInstrument();
+    for (int i = 0; i < static_cast<int>(std::size(kGroups)); ++i) {
+        drums.AddRegion(60 + i, 60 + i, AddTone(gig, 1 << i))
+            .UnityNote(60 + i)
+            .Edit(ShortRelease)
+            .KeyGroup(kGroups[i]);
+    }
+    return gig;
+}
+
+struct GroupNotes {
+    const char* what;
+    int voices;
+    std::initializer_list<int> sounding;  ///< Since an earlier cycle.
+    int first;                            ///< At frame 10.
+    int second;                           ///< At frame 100.
+    double before;                        ///< The weight heard at frame 95.
+    long after;
+    bool refused = false;  ///< The second note finds the fragment's voices used up.
+};
+
+TEST(Stealing, AKeyGroupCutsOffANoteThatWaitsForItsVoice) {
+    // At frame 95 the first note sounds, as does the victim of the second, and the victim of the
+    // first has nearly faded out. A kill and a theft each use one of the fragment's voices.
+    const GroupNotes kCases[] = {
+        {"a waiting note, then another of its group", 2, {60, 64}, 61, 62, 2 + 16, 4},
+        {"a waiting note, then the same again", 2, {60, 64}, 61, 61, 2 + 16, 2},
+        {"a waiting note, then one of its group that finds no voice", 1, {60}, 61, 62, 2, 0, true},
+        {"a note with a voice, then a waiting one", 3, {60, 64}, 61, 62, 2 + 1 + 16, 4 + 16},
+        {"a waiting note, then one of another group", 2, {60, 64}, 61, 63, 2 + 16, 2 + 8},
+    };
+    for (const GroupNotes& notes : kCases) {
+        SCOPED_TRACE(notes.what);
+        EngineRig rig;
+        Fill(rig, notes.voices, notes.sounding, GroupedToneKeys());
+        rig.NoteOn(notes.first, 127, 10);
+        rig.NoteOn(notes.second, 127, 100);
+        Recording out;
+        EXPECT_EQ(Printed([&] { out = rig.Render(); }),
+                  notes.refused ? "Max. voice thefts per audio fragment reached (you may raise "
+                                  "CONFIG_MAX_VOICES).\n"
+                                : "");
+        EXPECT_NEAR(WeightOf(out.left[95]), notes.before, 0.5);
+        EXPECT_EQ(Heard(rig), notes.after);
+    }
 }
 
 TEST(Stealing, AlsoTakesTheFrozenVoiceOfAMutedChannel) {
