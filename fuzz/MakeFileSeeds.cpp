@@ -9,13 +9,20 @@
 namespace Varnox::test {
 namespace {
 
+/// What sets one of the least files apart besides its byte order, cues and dimensions.
+struct Variant {
+    int version = 2;
+    Bytes firstCell = Bytes();   ///< Chunks behind the first cell's "wsmp".
+    Bytes secondCell = Bytes();  ///< The chunks of the second of the two cells.
+};
+
 /// The least that exercises every reader, so that most mutations hit something that is parsed.
-/// `secondCell` holds the chunks of the second of the two cells.
 std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots,
-                    const Bytes& secondCell = Bytes()) {
+                    const Variant& variant = {}) {
     const auto bytes = [order] { return Bytes(order); };
     const Bytes wsmp = bytes().U32(20).U16(60, 0).U32(0, 0, 1).U32(16, 1, 1, 2);
-    const Bytes links = bytes().U32(2).Raw(slots).PadTo(44).U32(0, 1);
+    const size_t cuesAt = variant.version == 3 ? 68 : 44;
+    const Bytes links = bytes().U32(2).Raw(slots).PadTo(cuesAt).U32(0, 1);
     const Bytes region =
         bytes()
             .Chunk("rgnh", bytes().U16(0, 127, 0, 127, 1, 0, 0))
@@ -23,8 +30,9 @@ std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots,
             .Chunk("wlnk", bytes().U32(0, 1, 1))
             .List("lar2", bytes().Chunk("art2", bytes().U32(8, 1).U16(1, 2, 3, 4).U32(5)))
             .Chunk("3lnk", links)
-            .List("3prg",
-                  bytes().List("3ewl", bytes().Chunk("wsmp", wsmp)).List("3ewl", secondCell));
+            .List("3prg", bytes()
+                              .List("3ewl", bytes().Chunk("wsmp", wsmp).Raw(variant.firstCell))
+                              .List("3ewl", variant.secondCell));
     const Bytes instrument = bytes()
                                  .Chunk("insh", bytes().U32(1, 0x305, 7))
                                  .List("lrgn", bytes().List("rgn ", region))
@@ -33,7 +41,7 @@ std::string Minimal(std::endian order, const Bytes& cues, const Bytes& slots,
                            .Chunk("fmt ", bytes().U16(1, 2).U32(44100, 176400).U16(4, 16))
                            .Chunk("data", bytes().U16(1, 2, 3, 4, 5, 6, 7, 8));
     return bytes()
-        .Chunk("vers", bytes().U16(0, 2, 0, 0))
+        .Chunk("vers", bytes().U16(0, variant.version, 0, 0))
         .Chunk("colh", bytes().U32(1))
         .Chunk("dlid", "0123456789abcdef")
         .List("INFO", bytes().Chunk("INAM", "odd"))
@@ -65,8 +73,14 @@ void WriteMinimalFiles(const std::string& directory) {
     // halves. The second cell answers velocity with a curve of its own.
     constexpr uint8_t kLinearCurve = 9, kPlainScaling = 20;
     const Bytes parameters = Bytes().U32(140).PadTo(96).U8(kLinearCurve, 0, kPlainScaling);
+    const Bytes shortParameters = Bytes().Chunk("3ewa", Bytes(parameters).PadTo(140));
     write("/version2-cell-without-parameters.gig",
-          Minimal(little, cues, velocity, Bytes().Chunk("3ewa", Bytes(parameters).PadTo(140))));
+          Minimal(little, cues, velocity, {.secondCell = shortParameters}));
+    // Version 3 cells may have parameters as short as version 2 writes them, without the upper
+    // limits; those that an edit gives them must still be saved.
+    write("/version3-short-parameters.gig",
+          Minimal(little, cues, velocity,
+                  {.version = 3, .firstCell = shortParameters, .secondCell = shortParameters}));
 }
 
 void WriteVersion2(const std::string& path) {

@@ -101,6 +101,22 @@ TEST_F(GigCell, AnUntouchedCellIsSavedByteForByte) {
     EXPECT_EQ(SavedParameters(), older);
 }
 
+TEST_F(GigCell, AShortChunkGrowsOnlyToKeepUpperLimits) {
+    // Up to 147 bytes a chunk has no room for the eight limits, which then read as not given.
+    for (const size_t size : {140, 147}) {
+        const String fields = EveryField().substr(4, 136);
+        const String shorter = Bytes().U32(size).Str() + fields + String(size - 140, '\xEE');
+        Cell& cell = LoadCell(shorter);
+        ASSERT_THAT(cell.DimensionUpperLimits, testing::Each(0)) << size;
+        cell.DimensionUpperLimits[2] = 90;
+        EXPECT_EQ(SavedParameters(),
+                  Bytes().U32(148).Str() + fields + Bytes().U8(0, 0, 90).PadTo(8).Str())
+            << size;
+        EXPECT_THAT(opened->Cell().DimensionUpperLimits,
+                    testing::ElementsAre(0, 0, 90, 0, 0, 0, 0, 0));
+    }
+}
+
 TEST_F(GigCell, TimesOutsideTheFormatAreLimited) {
     const std::pair<double, int32_t> cases[] = {{0.5, Exponent(0.5)},
                                                 {0, INT32_MIN},

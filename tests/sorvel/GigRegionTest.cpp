@@ -301,15 +301,21 @@ TEST_F(GigRegion, AnAddedDimensionPlaysAlikeBeforeAndAfterTheSave) {
     };
     // A velocity limit kept from a velocity dimension that was deleted.
     const Bytes leftLimit = Bytes().Chunk("3ewa", Bytes().PadTo(124).U8(50).PadTo(140));
+    // Version 3 may hold a "3ewa" as short as version 2 writes it, which ends before the limits.
+    const Bytes shortParameters = Bytes().Chunk("3ewa", Bytes().PadTo(140));
     const struct {
         int version;
         gig::dimension_t kind;
         Bytes parameters;
         bool limited;
     } cases[] = {
-        {2, gig::dimension_velocity, Bytes(), true},  {2, gig::dimension_velocity, leftLimit, true},
-        {2, gig::dimension_modwheel, Bytes(), false}, {3, gig::dimension_velocity, Bytes(), true},
+        {2, gig::dimension_velocity, Bytes(), true},
+        {2, gig::dimension_velocity, leftLimit, true},
+        {2, gig::dimension_modwheel, Bytes(), false},
+        {3, gig::dimension_velocity, Bytes(), true},
         {3, gig::dimension_modwheel, Bytes(), true},
+        {3, gig::dimension_velocity, shortParameters, true},
+        {3, gig::dimension_modwheel, shortParameters, true},
     };
     const auto zonesPlayed = [](const gig::Region& region) {
         std::vector<uint32_t> zones;

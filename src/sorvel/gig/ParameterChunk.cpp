@@ -1,6 +1,7 @@
 #include "sorvel/gig/ParameterChunk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,9 @@ constexpr double kExponentBase = 1.000000008813822;
 constexpr int32_t kMinExponent = std::numeric_limits<int32_t>::min();
 /// In place of a second decay's exponent.
 constexpr int32_t kInfiniteSustain = std::numeric_limits<int32_t>::max();
+
+/// What a chunk without room for the upper limits gives.
+constexpr std::array<uint8_t, kMaxDimensions> kNoUpperLimits = {};
 
 constexpr int kDepthsPerCurve = 5;
 constexpr int kMaxPan = 63;
@@ -282,19 +286,22 @@ Parameters ReadParameterChunk(RIFF::Chunk* chunk) {
     Decode(codes, parameters);
 
     auto& limits = parameters.DimensionUpperLimits;
-    if (chunk->Read(limits.data(), limits.size(), 1) < limits.size()) limits.fill(0);
+    if (chunk->Read(limits.data(), limits.size(), 1) < limits.size()) limits = kNoUpperLimits;
     return parameters;
 }
 
 Parameters MissingParameterChunk(bool isVersion3) {
     Parameters parameters;
-    if (!isVersion3) parameters.DimensionUpperLimits.fill(0);
+    if (!isVersion3) parameters.DimensionUpperLimits = kNoUpperLimits;
     return parameters;
 }
 
 void WriteParameterChunk(const Parameters& parameters, RIFF::List* list, bool isVersion3) {
     const Codes codes = Encode(parameters);
-    const bool getsLimits = isVersion3 && !list->GetSubChunk(kChunk3ewa);
+    // A chunk too short for the upper limits grows only when it would lose some: untouched, it
+    // saves as it was read.
+    const bool getsLimits = isVersion3 && (!list->GetSubChunk(kChunk3ewa) ||
+                                           parameters.DimensionUpperLimits != kNoUpperLimits);
     DLS::ChunkWriter chunk(list, kChunk3ewa, getsLimits ? kSizeVersion3 : kSizeVersion2);
 
     chunk.Put32(chunk.Body().size());

@@ -13,8 +13,9 @@ Parameters ReadParameterChunk(RIFF::Chunk* chunk);
 /// save adds has no room for the upper limits, so they read back as not given.
 Parameters MissingParameterChunk(bool isVersion3);
 
-/// Adds the chunk to `list` when it is missing; an existing one keeps its size and the bytes that
-/// mean nothing to us. Throws, before anything changes, for a value that has no code.
+/// Adds the chunk to `list` when it is missing; an existing one keeps the bytes that mean nothing
+/// to us, and its size unless, in version 3, it is too short for upper limits that it would lose.
+/// Throws, before anything changes, for a value that has no code.
 void WriteParameterChunk(const Parameters& parameters, RIFF::List* list, bool isVersion3);
 
 }  // namespace gig
