@@ -6,6 +6,7 @@
 // hands its count back when it is freed.
 
 #include <algorithm>
+#include <utility>
 
 #include "engines/gig/DiskThread.h"
 #include "engines/gig/Engine.h"
@@ -170,12 +171,13 @@ void EngineChannel::Adopt(::gig::Instrument* newInstrument) {
 // A load of another instrument does not hold this up.
 void EngineChannel::HandBackInstrument() {
     if (!borrowed_id) return;
-    Engine::instruments().HandBackInstrument(*borrowed_id, borrowed, this, [this] {
+    Engine::instruments().HandBackInstrument(*borrowed_id, this, [this] {
         const instrument_change_command_t& played = ChangeInstrument(nullptr);
         // Voices that have just ended are not listed, but their streams still name the samples.
         if (Engine* const playing = engine) playing->disk_thread->ServeOrders();
-        borrowed = nullptr;
-        return std::span(played.in_use);
+        // Read only here: until the manager lets nobody else in, a reload may replace it.
+        return InstrumentResourceManager::stopped_t{std::exchange(borrowed, nullptr),
+                                                    played.in_use};
     });
     borrowed_id.reset();
 }

@@ -96,20 +96,21 @@ void InstrumentResourceManager::HandBackInstrument(::gig::Instrument* instrument
 // entry being read hears of its progress, and nobody else can call a consumer while the reading
 // holds the lock. So the consumer may stop playing at once, and the reading drops it from its
 // entry before anyone else can reach it.
-void InstrumentResourceManager::HandBackInstrument(
-    const instrument_id_t& id, ::gig::Instrument* instrument, InstrumentConsumer* consumer,
-    const std::function<std::span<::gig::DimensionRegion* const>()>& stop) {
+void InstrumentResourceManager::HandBackInstrument(const instrument_id_t& id,
+                                                   InstrumentConsumer* consumer,
+                                                   const std::function<stopped_t()>& stop) {
     {
         const LockGuard guard(PendingMutex);
         if (BeingRead && *BeingRead != id) {
-            const auto inUse = stop();
+            const auto [instrument, inUse] = stop();
             if (!inUse.empty()) GigFiles.AddUses(FileOf(instrument), inUse);
             PendingHandBacks.push_back({instrument, consumer});
             return;
         }
     }
     const LockGuard lock = ScopedLock();
-    HandBackInstrument(instrument, consumer, stop());
+    const auto [instrument, inUse] = stop();
+    HandBackInstrument(instrument, consumer, inUse);
 }
 
 class InstrumentResourceManager::Reading {

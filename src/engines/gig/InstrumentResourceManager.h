@@ -46,13 +46,19 @@ public:
     /// manager lock.
     void HandBackInstrument(::gig::Instrument* instrument, InstrumentConsumer* consumer,
                             std::span<::gig::DimensionRegion* const> inUse);
-    /// The same for a consumer of `id` that first has to stop playing: `stop` does that and returns
-    /// `inUse`. It runs where no call can reach the consumer: under the manager lock, or at once
-    /// while another instrument is being read. Then the reading takes the instrument back before it
-    /// lets the lock go, and nothing calls the consumer after this returns.
-    void HandBackInstrument(const instrument_id_t& id, ::gig::Instrument* instrument,
-                            InstrumentConsumer* consumer,
-                            const std::function<std::span<::gig::DimensionRegion* const>()>& stop);
+    /// What a consumer hands back once it has stopped playing.
+    struct stopped_t {
+        ::gig::Instrument* Instrument;
+        std::span<::gig::DimensionRegion* const> InUse;
+    };
+    /// The same for a consumer of `id` that first has to stop playing: `stop` does that and says
+    /// which instrument it held. It runs where no call can reach the consumer: under the manager
+    /// lock, or at once while another instrument is being read. Only there is the instrument that
+    /// it holds settled, as a reload under the lock replaces it. Then the reading takes the
+    /// instrument back before it lets the lock go, and nothing calls the consumer after this
+    /// returns.
+    void HandBackInstrument(const instrument_id_t& id, InstrumentConsumer* consumer,
+                            const std::function<stopped_t()>& stop);
     /// One such voice has ended and its stream is gone. Never waits for a load.
     void HandBackDimReg(::gig::DimensionRegion* dimensionRegion);
 

@@ -1,11 +1,16 @@
 // Loading, sharing and describing instruments.
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <latch>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engines/gig/InstrumentResourceManager.h"
 #include "support/EngineRig.h"
@@ -51,6 +56,18 @@ protected:
 
     int Open() { return OpenFiles(directory.Path()); }
 
+    /// The ways in which a channel hands its instrument back.
+    std::vector<std::pair<const char*, std::function<void(RigChannel&)>>> LetGoCases() {
+        return {
+            {"removed",
+             [&](RigChannel& other) { sampler.RemoveSamplerChannel(&other.samplerChannel); }},
+            {"moved to another device",
+             [&](RigChannel& other) { other.samplerChannel.SetAudioOutputDevice(&AddDevice()); }},
+            {"given an engine afresh",
+             [&](RigChannel& other) { other.samplerChannel.SetEngineType("GigEngine"); }},
+        };
+    }
+
     gig::InstrumentResourceManager& manager = gig::Engine::instruments();
     GigBuilder gig;
     std::string path;
@@ -84,22 +101,14 @@ TEST_F(InstrumentManagerTest, InstrumentsShareTheirFileUntilTheLastIsHandedBack)
     EXPECT_EQ(Open(), 0);
 }
 
-/// Reads an instrument on a thread of its own, as a slow disk would, and stays in the middle of it,
-/// under the manager lock, until released.
-class HeldLoad final : public gig::InstrumentConsumer {
+/// A consumer that stays in the middle of a reading that it hears of, under the manager lock, until
+/// released.
+class HoldingConsumer : public gig::InstrumentConsumer {
 public:
-    HeldLoad(gig::InstrumentResourceManager& manager, const Id& id)
-        : thread([&manager, id, this] {
-              manager.HandBack(manager.Borrow(id, this), this);
-              finished = true;
-          }) {}
-    ~HeldLoad() { Release(); }
-
     [[nodiscard]] bool WaitUntilHeld() const {
         return WaitUntil([this] { return held.load(); });
     }
     void Release() { release.count_down(); }
-    bool Finished() const { return finished; }
 
 private:
     void ResourceToBeUpdated(::gig::Instrument*, void*&) override {}
@@ -109,21 +118,37 @@ private:
         release.wait();
     }
 
-    std::atomic<bool> held = false, finished = false;
+    std::atomic<bool> held = false;
     std::latch release{1};
+};
+
+/// Reads an instrument on a thread of its own, as a slow disk would, and stays in the middle of it.
+class HeldLoad final : public HoldingConsumer {
+public:
+    HeldLoad(gig::InstrumentResourceManager& manager, const Id& id)
+        : thread([&manager, id, this] {
+              manager.HandBack(manager.Borrow(id, this), this);
+              finished = true;
+          }) {}
+    ~HeldLoad() { Release(); }
+
+    bool Finished() const { return finished; }
+
+private:
+    std::atomic<bool> finished = false;
     std::jthread thread;  // Last: it uses all the others.
 };
 
+/// Whether a thread of this process sleeps, as one that waits for a lock does.
+bool Asleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;  // The test's threads have no spaces in their names.
+    return state == "S";
+}
+
 TEST_F(InstrumentManagerTest, ChannelOfAnotherInstrumentLetsGoWithoutWaitingForALoad) {
-    const std::pair<const char*, std::function<void(RigChannel&)>> cases[] = {
-        {"removed",
-         [&](RigChannel& other) { sampler.RemoveSamplerChannel(&other.samplerChannel); }},
-        {"moved to another device",
-         [&](RigChannel& other) { other.samplerChannel.SetAudioOutputDevice(&AddDevice()); }},
-        {"given an engine afresh",
-         [&](RigChannel& other) { other.samplerChannel.SetEngineType("GigEngine"); }},
-    };
-    for (const auto& [what, letGo] : cases) {
+    for (const auto& [what, letGo] : LetGoCases()) {
         RigChannel& other = AddChannel();
         other.Load(path, 1);
         other.NoteOn(60);
@@ -145,6 +170,37 @@ TEST_F(InstrumentManagerTest, ChannelOfAnotherInstrumentLetsGoWithoutWaitingForA
         ASSERT_TRUE(WaitUntil([&] { return load.Finished(); }));
         EXPECT_THAT(manager.Instruments(), Not(AnyOf(Contains(Id{path, 0}), Contains(Id{path, 1}))))
             << what;
+        EXPECT_EQ(Open(), 0) << what;
+    }
+}
+
+// A channel that lets go while its own instrument is reloaded for another one's larger fragments
+// waits for the reload, which meanwhile gives it the new instrument: that one is what goes back.
+TEST_F(InstrumentManagerTest, ChannelLetsGoOfTheInstrumentThatAReloadGaveItMeanwhile) {
+    constexpr unsigned kLargerFragment = 4096;
+    for (const auto& [what, letGo] : LetGoCases()) {
+        RigChannel& player = AddChannel();
+        player.Load(path, 0);
+        HoldingConsumer held;
+        manager.Borrow({path, 0}, &held);
+        RigChannel& larger = AddChannel(AddDevice({.fragment = kLargerFragment}));
+        std::jthread reload([&] { larger.Load(path, 0); });
+        ASSERT_TRUE(held.WaitUntilHeld()) << what;
+
+        std::atomic<pid_t> controlThread = 0;
+        std::jthread control([&] {
+            controlThread = gettid();
+            letGo(player);
+        });
+        // It waits for the manager lock.
+        EXPECT_TRUE(WaitUntil([&] { return controlThread && Asleep(controlThread); })) << what;
+        held.Release();
+        reload.join();
+        control.join();
+
+        manager.HandBack(manager.Resource({path, 0}), &held);
+        sampler.RemoveSamplerChannel(&larger.samplerChannel);
+        EXPECT_THAT(manager.Instruments(), Not(Contains(Id{path, 0}))) << what;
         EXPECT_EQ(Open(), 0) << what;
     }
 }
