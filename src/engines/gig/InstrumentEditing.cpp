@@ -135,16 +135,9 @@ void InstrumentResourceManager::CacheForLoadedInstruments(::gig::Sample* sample)
 }
 
 void InstrumentResourceManager::CacheForLoadedInstruments(const ::gig::Region& region) {
-    const auto cacheAll = [&] {
-        for (const ::gig::DimensionRegion* cell : region.AllDimensionRegions()) {
-            if (cell->SampleRef) CacheForLoadedInstruments(cell->SampleRef);
-        }
-    };
-    if (IsChangingWhole()) {
-        cacheAll();  // under the manager lock already
-    } else {
-        const LockGuard lock = ScopedLock();
-        cacheAll();
+    const LockGuard lock = ScopedLock();  // Left to a whole change that holds it already.
+    for (const ::gig::DimensionRegion* cell : region.AllDimensionRegions()) {
+        if (cell->SampleRef) CacheForLoadedInstruments(cell->SampleRef);
     }
 }
 

@@ -127,7 +127,6 @@ private:
 
     // These take it themselves.
 
-    /// Unless a whole change holds it already.
     void CacheForLoadedInstruments(const ::gig::Region& region);
 
     bool IsChangingWhole() const { return SuspensionMutex.IsHeldByCaller(); }
