@@ -169,6 +169,30 @@ TEST_F(RiffSave, FullDiskChangesNothingAndTheSaveCanBeRepeated) {
                                   .Riff("test"));
 }
 
+TEST_F(RiffSave, FailedSaveAsTakesAwayTheFileItCreated) {
+    RIFF::File unsaved(FourCC("test"));
+    unsaved.AddSubChunk(FourCC("one "), 20000);
+    const String newPath = directory.Path("new");
+    const struct {
+        RIFF::File& file;
+        String bytes;
+    } cases[] = {
+        {riff, TwoChunks(one, two)},
+        {unsaved, Bytes().Chunk("one ", String(20000, 0)).Riff("test")},
+    };
+    for (const auto& [file, bytes] : cases) {
+        {
+            const FullDisk disk(10000);
+            EXPECT_EQ(ErrorOf<RIFF::Exception>([&] { file.Save(newPath); }),
+                      "Could not resize file \"" + newPath + "\"");
+        }
+        EXPECT_FALSE(std::filesystem::exists(newPath));
+        file.Save(newPath);
+        EXPECT_EQ(ReadFile(newPath), bytes);
+        std::filesystem::remove(newPath);
+    }
+}
+
 TEST_F(RiffSave, SaveAsThatFailsHalfwayLeavesTheTreeOnTheSource) {
     // The target has all its space already, so the limit only strikes in the middle of the copy.
     directory.Write("other", Noise(50000, 2));

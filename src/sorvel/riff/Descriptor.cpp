@@ -18,7 +18,7 @@ int OpenFlags(Descriptor::Access access) {
     // Opening a FIFO would otherwise wait for its other end.
     constexpr int always = O_NONBLOCK | O_CLOEXEC;
     if (access == Descriptor::Access::read) return always | O_RDONLY;
-    return always | O_RDWR | (access == Descriptor::Access::readWriteOrCreate ? O_CREAT : 0);
+    return always | O_RDWR | (access == Descriptor::Access::createNew ? O_CREAT | O_EXCL : 0);
 }
 
 template <class Call>

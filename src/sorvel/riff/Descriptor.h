@@ -12,7 +12,7 @@ namespace RIFF {
 /// they go on after a signal or a partial transfer.
 class Descriptor {
 public:
-    enum class Access { read, readWrite, readWriteOrCreate };
+    enum class Access { read, readWrite, createNew };
 
     Descriptor() = default;
     /// None when the file cannot be opened.

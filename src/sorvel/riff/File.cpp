@@ -1,6 +1,9 @@
 #include "sorvel/riff/File.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "sorvel/riff/Layout.h"
 
@@ -13,6 +16,28 @@ String Quoted(const String& path) {
 
 Exception CouldNotResize(const String& path) {
     return Exception("Could not resize file " + Quoted(path));
+}
+
+struct Target {
+    Descriptor descriptor;
+    bool made = false;
+};
+
+Target OpenTarget(const String& path) {
+    Descriptor existing(path, Descriptor::Access::readWrite);
+    if (existing || errno != ENOENT) return {std::move(existing)};
+    Descriptor made(path, Descriptor::Access::createNew);
+    const bool isMade = static_cast<bool>(made);
+    return {std::move(made), isMade};
+}
+
+// Not a file that someone else has put in its place since.
+void RemoveMade(const String& path, const Descriptor& made) {
+    struct stat atPath, mine;
+    if (stat(path.c_str(), &atPath) == 0 && fstat(made.Get(), &mine) == 0 &&
+        atPath.st_dev == mine.st_dev && atPath.st_ino == mine.st_ino) {
+        unlink(path.c_str());
+    }
 }
 
 }  // namespace
@@ -118,13 +143,16 @@ void File::Save(const String& path) {
     const stream_mode_t oldMode = Mode;
     if (Mode == stream_mode_closed && !FileName.empty()) SetMode(stream_mode_read);
 
-    Descriptor target(path, Descriptor::Access::readWriteOrCreate);
+    // A file that was there is written over in place, as by Save(), and a failure leaves it as
+    // Save() would. One made here goes again, or a full disk would leave an empty file behind.
+    auto [target, made] = OpenTarget(path);
     try {
         if (!target) throw Exception("Could not open file " + Quoted(path) + " for writing");
         WriteHandle = &target;
         Mode = stream_mode_read_write;
         WriteTree(layout, path);
     } catch (...) {
+        if (made) RemoveMade(path, target);
         WriteHandle = &ReadHandle;
         Mode = oldMode;
         if (oldMode == stream_mode_closed) Attach({}, oldMode);

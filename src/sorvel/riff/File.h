@@ -40,7 +40,7 @@ public:
     /// before any byte changes, but there is no way back from an I/O error after that.
     virtual void Save();
     /// Writes the tree to `path` and goes on with that file, in read/write mode. After a failure
-    /// this object is as it was.
+    /// this object is as it was, and a file that the save created is gone.
     virtual void Save(const String& path);
 
     void LogAsResized(Chunk* chunk) { ResizedChunks.insert(chunk); }
