@@ -100,11 +100,6 @@ std::span<const float> Rack::Render(uint32_t frames) {
 }
 
 uint32_t Rack::SendPart(uint32_t start, uint32_t frames) {
-    // An engine channel's queue holds 1023 events from one render call to the next, and its engine
-    // has 1024 for all that its channels do in one call: the releases and the like that the events
-    // cause, and a copy of each for every channel that listens.
-    constexpr size_t kMostEventsPerCall = 256;
-
     // A part ends on the frame of the first event that does not fit. It has at least one frame, so
     // a crowd of events on one frame goes on in the following frames.
     const uint64_t first = totalFrames + start;

@@ -18,6 +18,9 @@ public:
     /// For that frame of the next block, in the order of their frames.
     void Send(MidiMessage message, uint32_t frame);
 
+    /// Whether fewer events wait than a block of that size can send.
+    bool HasRoomIn(uint32_t frames) const { return pending.size() < kMostEventsPerCall * frames; }
+
     /// One block of at most the options' size: left and right samples in turn, valid until the
     /// next call. A block whose events would overflow the sampler's queues is rendered in parts.
     std::span<const float> Render(uint32_t frames);
@@ -27,6 +30,11 @@ public:
 
 private:
     using Seconds = std::chrono::duration<double>;
+
+    // An engine channel's queue holds 1023 events from one render call to the next, and its engine
+    // has 1024 for all that its channels do in one call: the releases and the like that the events
+    // cause, and a copy of each for every channel that listens.
+    static constexpr size_t kMostEventsPerCall = 256;
 
     struct TimedMessage {
         uint64_t frame;  ///< Counted from the first block.

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "Commands.h"
@@ -18,14 +20,22 @@ public:
     explicit MidiSource(const std::string& path)
         : source(path.empty() ? -1 : OpenInput(path, O_NONBLOCK)) {}
 
-    /// Never waits. A source that has nothing now may get a new writer later, and a keyboard that
-    /// is unplugged must not stop the sound.
-    void ForwardTo(Rack& rack) {
-        if (source < 0) return;
-        uint8_t bytes[512];  // no more than a channel's event queue takes in one block
-        const ssize_t count = read(source, bytes, sizeof bytes);
-        for (ssize_t i = 0; i < count; ++i)
-            if (const auto message = stream.Feed(bytes[i])) rack.Send(*message, 0);
+    int Input() const { return source; }
+
+    /// Never waits. Hands the rack all that has arrived, for `frame` of a block of `frames`, or as
+    /// much as such a block can send. False when there is nothing after all, or no more room: a
+    /// source that has nothing now may get a new writer later, and a keyboard that is unplugged
+    /// must not stop the sound.
+    bool ForwardTo(Rack& rack, uint64_t frame, uint32_t frames) {
+        const auto at = static_cast<uint32_t>(std::min<uint64_t>(frame, frames - 1));
+        uint8_t bytes[4096];
+        while (rack.HasRoomIn(frames)) {
+            const ssize_t count = read(source, bytes, sizeof bytes);
+            if (count <= 0) return count < 0 && (errno == EAGAIN || errno == EINTR);
+            for (ssize_t i = 0; i < count; ++i)
+                if (const auto message = stream.Feed(bytes[i])) rack.Send(*message, at);
+        }
+        return false;
     }
 
 private:
@@ -41,12 +51,14 @@ std::string Serve(const Options& options) {
     Rack rack(options);
     std::fputs("varnox-host: listening on port 8888; Ctrl-C stops\n", stderr);
 
+    // What arrives while one block plays takes its place in the next, as a sound card's host
+    // does it: so a note keeps its length, whatever the block.
     Pacer pacer(options.rate);
+    const auto forward = [&](uint64_t frame) { return midi.ForwardTo(rack, frame, options.block); };
     while (!StopRequested()) {
-        midi.ForwardTo(rack);
         const auto samples = rack.Render(options.block);
         if (output) output->Write(samples);
-        pacer.Wait(options.block);
+        pacer.Wait(options.block, midi.Input(), forward);
     }
     if (output) output->Finish();
     return rack.Summary();

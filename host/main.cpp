@@ -24,20 +24,34 @@ CLI::Validator NotNegative() {
     return {check, ""};
 }
 
+/// Before CLI::Range, which calls 44100.5 out of range.
+CLI::Validator WholeNumber() {
+    const auto check = [](const std::string& text) -> std::string {
+        const size_t start = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+        const bool whole =
+            text.size() > start && text.find_first_not_of("0123456789", start) == std::string::npos;
+        return whole ? "" : text + " is not a whole number";
+    };
+    return {check, ""};
+}
+
 void AddCommonOptions(CLI::App& command, host::Options& options) {
     command.add_option("--instrument", options.instrument, "A .gig file to play")
         ->type_name("FILE");
     command.add_option("--index", options.index, "Which of the file's instruments")
         ->type_name("N")
+        ->check(WholeNumber())
         ->capture_default_str();
     command.add_option("--script", options.script, "Control commands to send first, one a line")
         ->type_name("FILE");
     command.add_option("--rate", options.rate, "Sample rate, 1000 to 768000")
         ->type_name("HZ")
+        ->check(WholeNumber())
         ->check(CLI::Range(1000, 768000).description(""))
         ->capture_default_str();
     command.add_option("--block", options.block, "Frames in a render call, 1 to 65536")
         ->type_name("FRAMES")
+        ->check(WholeNumber())
         ->check(CLI::Range(1, 65536).description(""))
         ->capture_default_str();
     command.add_option("--bundle", options.bundle, "The plug-in, if not the one beside the host")
@@ -67,6 +81,7 @@ void AddServe(CLI::App& app, host::Options& options) {
     AddCommonOptions(*serve, options);
     serve->add_option("--instances", options.instances, "Instances of the plug-in, 1 to 256")
         ->type_name("N")
+        ->check(WholeNumber())
         ->check(CLI::Range(1, 256).description(""))
         ->capture_default_str();
     serve->add_option("--midi", options.midi, "A device file or FIFO with raw MIDI bytes")

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "support/ControlClient.h"
 #include "support/GigBuilder.h"
@@ -220,6 +221,9 @@ TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
         {{"--script", "script", "song.mid"}, "script:2: ERR:0:Unknown engine type"},
         {{"--bundle", "script", "song.mid"}, "cannot load the plug-in"},
         {{"--block", "0", "song.mid"}, "--block"},
+        {{"--rate", "44100.5", "song.mid"}, "--rate: 44100[.]5 is not a whole number"},
+        {{"--block", "abc", "song.mid"}, "--block: abc is not a whole number"},
+        {{"--block", "1e3", "song.mid"}, "--block: 1e3 is not a whole number"},
         {{"--speed", "nan", "song.mid"}, "--speed"},
         {{"--tail", "1e9", "song.mid"}, "too long"},
     };
@@ -273,6 +277,75 @@ TEST_F(HostProgram, ServesLiveMidiAsBareFramesUntilItIsStopped) {
     EXPECT_THAT(host.Errors(), HasSubstr("Loading gig file"));
     EXPECT_EQ(host.Output().substr(0, 8), std::string(8, '\0'));
     EXPECT_EQ(host.Output().size() % 8, 0u);
+}
+
+TEST_F(HostProgram, ServeKeepsANotesLengthWhateverTheBlockAndTheSysexBeforeItsEnd) {
+    // A message is read when it arrives, give or take what the host does between its waits: one
+    // render of one voice, far less than a quarter of a block.
+    constexpr int kRate = 44100;
+    constexpr double kRelease = 0.005;
+    const long releaseFrames = std::lround(2 * kRelease * kRate);
+    const struct {
+        uint32_t block;
+        double gapInBlocks;
+        size_t sysexBytes;  ///< In front of the note-off, in the same write.
+    } cases[] = {
+        {4096, 0.5, 0},  // a note shorter than a block
+        {4096, 1.5, 20000},
+        {1024, 3, 20000},
+    };
+    WriteGig("released.gig", {.frames = 1000, .signal = Constant(16384), .loop = {100, 500}},
+             [&](auto& cell) { cell.EG1Release = kRelease; });
+    mkfifo("pad", 0600);
+    for (const auto [block, gapInBlocks, sysexBytes] : cases) {
+        SCOPED_TRACE(testing::Message() << block << " " << sysexBytes);
+        HostProcess host({"serve", "--instrument", "released.gig", "--block", std::to_string(block),
+                          "--midi", "pad", "--out", "-"});
+        ASSERT_TRUE(host.Listens());
+        const auto leftChannel = [&] {
+            const std::string bytes = host.Output();
+            std::vector<float> left(bytes.size() / 8);
+            for (size_t frame = 0; frame < left.size(); ++frame)
+                std::memcpy(&left[frame], &bytes[8 * frame], 4);
+            return left;
+        };
+
+        const int pad = open("pad", O_WRONLY);
+        ASSERT_GE(pad, 0);
+        using Clock = std::chrono::steady_clock;
+        const auto send = [&](const std::string& bytes) {
+            EXPECT_EQ(write(pad, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            return Clock::now();
+        };
+        const Clock::time_point on = send("\x90\x3C\x7F");
+        std::this_thread::sleep_until(on +
+                                      std::chrono::duration<double>(gapInBlocks * block / kRate));
+        const std::string sysex =
+            sysexBytes == 0 ? "" : "\xF0" + std::string(sysexBytes - 2, '\x01') + "\xF7";
+        const Clock::time_point off = send(sysex + "\x80\x3C\x40");
+        close(pad);
+
+        // Once the note has sounded, silence comes only after it.
+        std::vector<float> left;
+        const auto isSound = [](float value) { return value != 0; };
+        const bool ended = WaitUntil([&] {
+            left = leftChannel();
+            const auto last = std::find_if(left.rbegin(), left.rend(), isSound);
+            return last != left.rend() && last - left.rbegin() > 2 * long{block};
+        });
+        if (!ended) {
+            ADD_FAILURE() << "the note does not end";
+            continue;
+        }
+        EXPECT_EQ(host.Stop(SIGTERM), 0);
+        const long first = std::ranges::find_if(left, isSound) - left.begin();
+        const long end = left.rend() - std::find_if(left.rbegin(), left.rend(), isSound);
+
+        const double held = std::chrono::duration<double>(off - on).count() * kRate;
+        const double tolerance = block / 4.0;
+        EXPECT_GE(end - first, held - tolerance);
+        EXPECT_LE(end - first, held + releaseFrames + tolerance);
+    }
 }
 
 TEST_F(HostProgram, ASecondHostIsTurnedAwayAndTheFirstFinishesItsRecording) {

@@ -93,6 +93,8 @@ Recording RigChannel::Render(size_t frames, unsigned block, size_t diskAsleepFra
     if (block == 0) block = device.MaxSamplesPerCycle();
     Recording recording;
     size_t nextDiskPass = diskAsleepFrames;
+    std::unique_lock<std::mutex> diskAsleep;
+    if (diskAsleepFrames > 0 && channel.GetEngine()) diskAsleep = engine().HoldDiskThread();
     for (size_t done = 0; done < frames;) {
         const auto count = static_cast<unsigned>(std::min<size_t>(block, frames - done));
         device.Render(count);
@@ -101,6 +103,7 @@ Recording RigChannel::Render(size_t frames, unsigned block, size_t diskAsleepFra
         done += count;
 
         if (channel.GetEngine() && (done >= nextDiskPass || done == frames)) {
+            if (diskAsleep) diskAsleep.unlock();
             engine().CatchUpWithDisk();
             nextDiskPass = done + kFramesBetweenDiskPasses;
         }

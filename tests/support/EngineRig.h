@@ -25,8 +25,8 @@ struct Recording {
     std::vector<float> right;  ///< Output 1.
 };
 
-/// The disk thread's idle sleep of 30 ms and one pass, in frames of the default rate: the longest
-/// that a new stream may wait for it.
+/// The disk thread's idle sleep of 30 ms and one pass, in frames of the default rate: more than a
+/// new stream waits for it, since the order wakes it.
 inline constexpr size_t kDiskAsleepFrames = 44'100 * 40 / 1000;
 
 /// A real sampler with the gig engine, the fake drivers, one MIDI port and a directory for files.
@@ -76,7 +76,7 @@ public:
 
     /// Runs the device for `frames`, in cycles of `block` frames (0 for the device's fragment), and
     /// lets the disk keep up, though only after `diskAsleepFrames`: until then the disk thread is
-    /// left to itself, as if it had just gone to sleep. A benchmark calls `device.Render()` and
+    /// held off, as if it slept through the orders. A benchmark calls `device.Render()` and
     /// `CatchUpWithDisk()` instead.
     Recording Render(size_t frames, unsigned block = 0, size_t diskAsleepFrames = 0);
     /// One whole fragment.

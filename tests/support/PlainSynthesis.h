@@ -46,6 +46,9 @@ struct PlainLowpass {
 
 struct PlainVoice {
     const std::byte* source = nullptr;  ///< Unchecked, and read up to a byte past the last word.
+    /// The sample's at `source`. Within a loop, the frames after its end that the sample lacks
+    /// are the loop's first ones.
+    std::size_t frames = SIZE_MAX;
     double pos = 0;
     float pitch = 1;
     float gainLeft = 0, gainRight = 0;
@@ -67,19 +70,28 @@ float PlainWord(const std::byte* source, int index) {
     }
 }
 
-/// `count` frames without regard to the loop.
-template <int kMode>
+/// `count` frames without regard to the loop's end; but where `kBehindSample`, the frames that
+/// they read behind both the sample and the loop's end come from the loop's start.
+template <int kMode, bool kBehindSample = false>
 void RenderPlainRun(PlainVoice& voice, float* outLeft, float* outRight, unsigned count) {
     constexpr int kChannels = kMode & gig::mode_bit_stereo ? 2 : 1;
     PlainVoice v = voice;  // In registers.
+    const auto sourceFrame = [&](int frame) {
+        const gig::Loop& loop = v.loop;
+        if (!kBehindSample || frame < static_cast<int>(std::max<std::size_t>(loop.End, v.frames)))
+            return frame;
+        return static_cast<int>(loop.Start + (frame - loop.End) % loop.Size);
+    };
     for (unsigned i = 0; i < count; ++i) {
         const int frame = static_cast<int>(v.pos);
         const auto fraction = static_cast<float>(v.pos - frame);
+        const int here = sourceFrame(frame);
+        const int next = sourceFrame(frame + 1);
         const auto read = [&](int channel, PlainLowpass& filter) {
-            float value = PlainWord<kMode>(v.source, frame * kChannels + channel);
+            float value = PlainWord<kMode>(v.source, here * kChannels + channel);
             if constexpr (kMode & gig::mode_bit_interpolate) {
-                const float next = PlainWord<kMode>(v.source, (frame + 1) * kChannels + channel);
-                value += (next - value) * fraction;
+                const float after = PlainWord<kMode>(v.source, next * kChannels + channel);
+                value += (after - value) * fraction;
             }
             return kMode & gig::mode_bit_filter ? filter.Apply(value) : value;
         };
@@ -104,7 +116,12 @@ void RenderPlainly(PlainVoice& voice, float* outLeft, float* outRight, unsigned 
             (kMode & gig::mode_bit_loop) && (loop.TotalCycles == 0 || loop.CyclesLeft > 0);
         const double toEnd = std::max((loop.End - voice.pos) / voice.pitch, 0.0);
         const unsigned run = looping ? std::min(count, static_cast<unsigned>(toEnd) + 1) : count;
-        RenderPlainRun<kMode>(voice, outLeft, outRight, run);
+        // Only a loop that reaches the sample's end reads anything behind it.
+        if (looping && loop.End >= voice.frames) {
+            RenderPlainRun<kMode, true>(voice, outLeft, outRight, run);
+        } else {
+            RenderPlainRun<kMode>(voice, outLeft, outRight, run);
+        }
         outLeft += run;
         outRight += run;
         count -= run;

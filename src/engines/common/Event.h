@@ -62,6 +62,12 @@ struct Event {
     EventGenerator* generator = nullptr;
     uint32_t time_stamp = 0;
     int32_t fragment_pos = kPositionUnknown;
+    /// Counts a channel's events as the engine takes them in, on from one fragment to the next,
+    /// so that events on one frame keep their order. It goes up by `kSequenceStep` an event. What
+    /// the engine derives from an event shares its number, except the notes that a controller's
+    /// rules play: those count on within the step, in the order in which they fire.
+    uint32_t sequence = 0;
+    static constexpr uint32_t kSequenceStep = 256;
 
 private:
     void PlaceByTimeStamp();

@@ -1,7 +1,10 @@
 #include "engines/gig/DiskThread.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "common/Console.h"
@@ -17,9 +20,12 @@ constexpr unsigned kStreamBufferWords = 262144;
 constexpr std::size_t kStreamsPerRefill = 4;
 constexpr unsigned kMaxRefillWords = 65536;
 
+/// A read adds at most what the stream holds already, and at least this. So a crowd of new streams
+/// all get their first frames soon, and the first of their voices to need more is the emptiest.
+constexpr unsigned kMinRefillWords = 16384;
+
 /// A pass without a longer read than this has caught up, and the thread sleeps.
 constexpr int kIdleRefillFrames = 1024;
-constexpr long kIdleSleepMicroseconds = 30000;
 
 /// Each stream and each slot has at most one order of a kind under way, so the queues never fill.
 constexpr int64_t kQueueEntriesPerStream = 4;
@@ -50,12 +56,14 @@ DiskThread::WorkBuffer::~WorkBuffer() {
 }
 
 DiskThread::DiskThread(int maxStreams, unsigned wrapWords, InstrumentResourceManager* instruments,
-                       int maxVoices)
+                       int maxVoices, std::chrono::microseconds idleSleep)
     : Thread(true, false, 1, -2),
       Instruments(instruments),
       OrderQueue(maxStreams * kQueueEntriesPerStream),
       DeletionQueue(maxStreams * kQueueEntriesPerStream),
-      DeletionReplyQueue(maxStreams * kQueueEntriesPerStream) {
+      DeletionReplyQueue(maxStreams * kQueueEntriesPerStream),
+      idleSleep(idleSleep) {
+    if (sem_init(&wakeUp, 0, 0) != 0) throw std::system_error(errno, std::generic_category());
     ReserveForVoices(maxVoices);
     for (int i = 0; i < maxStreams; ++i) {
         Streams.push_back(
@@ -68,6 +76,7 @@ DiskThread::DiskThread(int maxStreams, unsigned wrapWords, InstrumentResourceMan
 
 DiskThread::~DiskThread() {
     StopThread();
+    sem_destroy(&wakeUp);
 }
 
 int DiskThread::OrderNewStream(Stream::reference_t* reference,
@@ -84,6 +93,7 @@ int DiskThread::OrderNewStream(Stream::reference_t* reference,
         return -1;
     }
     *reference = {orderId, handle, nullptr};
+    WakeUp();
     return 0;
 }
 
@@ -95,7 +105,10 @@ Stream* DiskThread::AskForCreatedStream(unsigned orderId) {
 
 int DiskThread::OrderDeletionOfStream(const Stream::reference_t* reference, bool replyRequested) {
     const unsigned heldSlot = reference->Stream ? 0 : reference->OrderId;
-    return Enqueue(DeletionQueue, {heldSlot, reference->Handle, replyRequested}, "Deletion");
+    if (Enqueue(DeletionQueue, {heldSlot, reference->Handle, replyRequested}, "Deletion") < 0)
+        return -1;
+    WakeUp();  // A new stream may be waiting for this one.
+    return 0;
 }
 
 uint32_t DiskThread::AskForDeletedStream() {
@@ -149,16 +162,44 @@ void DiskThread::ReserveForVoices(int maxVoices) {
     DeleteDimregQueue = std::move(queue);
 }
 
+int DiskThread::SignalStopThread() {
+    Thread::SignalStopThread();
+    sem_post(&wakeUp);
+    return 0;
+}
+
 int DiskThread::Main() {
     while (!StopRequested()) {
         // A mutex is not fair, and with a backlog this loop would take it back at once.
         while (interruptions > 0) std::this_thread::yield();
         std::unique_lock lock(passMutex);
+        // An order after this reads the flag as false, and so posts.
+        wakeUpPosted.exchange(false, std::memory_order_acq_rel);
         const bool busy = Pass();
         lock.unlock();
-        if (!busy) Sleep(kIdleSleepMicroseconds);
+        if (!busy) SleepUnlessWoken();
     }
     return 0;
+}
+
+// After the push. A flag that is still set has a pass ahead that clears it and then reads the
+// queues, so this order is read without another post.
+void DiskThread::WakeUp() {
+    if (!wakeUpPosted.exchange(true, std::memory_order_acq_rel)) sem_post(&wakeUp);
+}
+
+void DiskThread::SleepUnlessWoken() {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const auto nanoseconds = std::chrono::nanoseconds(idleSleep).count() + deadline.tv_nsec;
+    constexpr long kPerSecond = 1'000'000'000;
+    deadline.tv_sec += static_cast<time_t>(nanoseconds / kPerSecond);
+    deadline.tv_nsec = static_cast<long>(nanoseconds % kPerSecond);
+    while (sem_clockwait(&wakeUp, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+    }
+    // The posts that came meanwhile are answered by the next pass.
+    while (sem_trywait(&wakeUp) == 0) {
+    }
 }
 
 uint32_t DiskThread::CreateHandle() {
@@ -248,7 +289,8 @@ bool DiskThread::RefillStreams() {
     bool busy = false;
     for (const auto& [space, stream] : refillCandidates) {
         busy |= stream->GetFreeFrames() > kIdleRefillFrames;
-        stream->ReadAhead(kMaxRefillWords);
+        const auto held = static_cast<unsigned>(stream->GetReadSpace());
+        stream->ReadAhead(std::clamp(held, kMinRefillWords, kMaxRefillWords));
     }
     return busy;
 }

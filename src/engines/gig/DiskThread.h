@@ -1,6 +1,9 @@
 #pragma once
 
+#include <semaphore.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,13 +23,18 @@ class InstrumentResourceManager;
 /// ended orphan voices back, so that the audio thread never touches a file or frees memory.
 class DiskThread : public Thread {
 public:
+    /// After a pass that found little to read, the thread sleeps until an order comes or this
+    /// time is up.
+    static constexpr std::chrono::microseconds kIdleSleep{30000};
+
     /// The thread is not started here.
     DiskThread(int maxStreams, unsigned wrapWords, InstrumentResourceManager* instruments,
-               int maxVoices);
+               int maxVoices, std::chrono::microseconds idleSleep = kIdleSleep);
     ~DiskThread() override;
 
     // Audio thread, or a control thread that has disabled the engine. An order that finds no room
-    // returns -1 instead of waiting.
+    // returns -1 instead of waiting. A stream's order, or its deletion's, wakes the thread from its
+    // idle sleep.
 
     int OrderNewStream(Stream::reference_t* reference, ::gig::DimensionRegion* dimensionRegion,
                        uint32_t firstFrame, bool loop);
@@ -46,6 +54,8 @@ public:
     void ServeOrders();
     /// Serves the orders and refills the emptiest streams. True if there may be more to read.
     bool RunPass();
+    /// While the lock lives, nobody serves the orders or reads: the streams are left as they are.
+    std::unique_lock<std::mutex> HoldPasses() { return InterruptPasses(); }
 
     unsigned GetActiveStreamCount() const { return ActiveStreamCount.load(); }
     unsigned GetActiveStreamCountMax() const { return ActiveStreamCountMax.load(); }
@@ -57,6 +67,8 @@ public:
     void Reset();
     /// Makes room for the hand-backs of that many voices.
     void ReserveForVoices(int maxVoices);
+
+    int SignalStopThread() override;
 
 protected:
     int Main() override;
@@ -93,6 +105,8 @@ private:
     unsigned CreateOrderID();
     void FreeSlot(unsigned orderId);
 
+    void WakeUp();
+    void SleepUnlessWoken();
     std::unique_lock<std::mutex> InterruptPasses();
     bool Pass();
     void CarryOutOrders();
@@ -115,6 +129,12 @@ private:
     /// streams and owns what follows.
     std::mutex passMutex;
     std::atomic<int> interruptions{0};
+
+    /// Posting never blocks or allocates, so the audio thread may do it. The flag spares it a post
+    /// while one is still unanswered: the thread clears it before each pass reads the orders.
+    sem_t wakeUp{};
+    std::atomic<bool> wakeUpPosted{false};
+    const std::chrono::microseconds idleSleep;
     WorkBuffer DecompressionBuffer;
     std::vector<std::unique_ptr<Stream>> Streams;
     std::vector<create_command_t> waitingOrders;  ///< Oldest first, until a stream comes free.

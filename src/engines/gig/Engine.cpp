@@ -248,6 +248,11 @@ void Engine::CatchUpWithDisk() {
     }
 }
 
+std::unique_lock<std::mutex> Engine::HoldDiskThread() {
+    const std::lock_guard guard(disk_thread_mutex);
+    return disk_thread ? disk_thread->HoldPasses() : std::unique_lock<std::mutex>();
+}
+
 String Engine::Description() const {
     return "Gigasampler Format Engine";
 }

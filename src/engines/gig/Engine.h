@@ -129,6 +129,9 @@ public:
     /// Not the audio thread. Does the disk thread's work until none is left, for a caller that
     /// renders faster than real time and would otherwise outrun it.
     void CatchUpWithDisk();
+    /// Not the audio thread. Holds the disk thread off while the lock lives, for a caller that
+    /// plays what the voices have without it. The disk thread must stay in place meanwhile.
+    std::unique_lock<std::mutex> HoldDiskThread();
 
 private:
     friend class EngineChannel;
@@ -220,6 +223,8 @@ private:
     void ApplyMidiRules(EngineChannel& channel, const Event& event);
     void ApplyController(EngineChannel& channel, Event& event);
     static void ApplyDataEntry(EngineChannel& channel, const Event& event);
+    static void MovePedal(EngineChannel& channel, int controller, bool down, const Event& event);
+    static void ResetControllers(EngineChannel& channel, const Event& event);
     void SwitchMode(EngineChannel& channel, bool& mode, bool on, Event& event);
     static void FollowSustainPedal(EngineChannel& channel, const Event& event);
     static void FollowSostenutoPedal(EngineChannel& channel, const Event& event);

@@ -149,6 +149,8 @@ private:
     void Queue(Event event);
     void ImportEvents(EventGenerator& clock, unsigned samples);
     void ImportVirtualDeviceEvents();
+    /// False when the engine's pool has no room for it.
+    bool TakeEvent(Event event);
     void ClearEventLists();
 
     // EngineChannelRouting.cpp
@@ -188,6 +190,7 @@ private:
 
     EventQueue event_queue;
     std::optional<RTList<Event>> events;  ///< Of the fragment; notes move on to their keys.
+    std::uint32_t events_taken = 0;       ///< The last event's `sequence`. It may wrap.
     VirtualDevices virtual_devices;
     VirtualDevices::Reader virtual_devices_for_audio{virtual_devices};
     VirtualDevices::Reader virtual_devices_for_midi{virtual_devices};

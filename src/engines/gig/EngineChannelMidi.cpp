@@ -140,8 +140,14 @@ void EngineChannel::Queue(Event event) {
 void EngineChannel::ImportEvents(EventGenerator& clock, unsigned samples) {
     ImportVirtualDeviceEvents();
     while (const std::optional<Event> event = event_queue.PopDue(clock, samples)) {
-        if (!AppendEvent(*events, *event)) break;
+        if (!TakeEvent(*event)) break;
     }
+}
+
+bool EngineChannel::TakeEvent(Event event) {
+    events_taken += Event::kSequenceStep;
+    event.sequence = events_taken;
+    return static_cast<bool>(AppendEvent(*events, event));
 }
 
 void EngineChannel::ImportVirtualDeviceEvents() {
@@ -153,7 +159,7 @@ void EngineChannel::ImportVirtualDeviceEvents() {
             note.key = played.Key;
             note.velocity = played.Velocity;
             note.engine_channel = this;
-            if (!AppendEvent(*events, note)) return;
+            if (!TakeEvent(note)) return;
         }
     }
 }

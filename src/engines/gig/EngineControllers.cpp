@@ -28,8 +28,9 @@ bool Fires(const Trigger& trigger, int from, int to) {
     return trigger.Descending ? from > point && point >= to : from < point && point <= to;
 }
 
-/// The trigger's note, at the moment of `cause`.
-Event NoteOf(const Trigger& trigger, Event cause) {
+/// The trigger's note, at the moment of `cause`, and after the notes that fired before it.
+Event NoteOf(const Trigger& trigger, Event cause, std::uint32_t firedBefore) {
+    cause.sequence += std::min(firedBefore + 1, Event::kSequenceStep - 1);
     const bool noteOff = trigger.NoteOff || trigger.Velocity == 0;
     cause.type = noteOff ? Event::evt_note_off : Event::evt_note_on;
     cause.key = trigger.Key;
@@ -58,13 +59,7 @@ void Engine::ProcessControlChange(EngineChannel& channel, Event& event) {
     channel.controller_values[event.controller] = event.controller_value;
 
     if (IsPedal(event.controller)) {
-        const bool sustain = event.controller == midi::kSustain;
-        bool& down = sustain ? channel.sustain_pedal : channel.sostenuto_pedal;
-        if (down != IsOn(event)) {
-            down = IsOn(event);
-            if (channel.muted) return;
-            sustain ? FollowSustainPedal(channel, event) : FollowSostenutoPedal(channel, event);
-        }
+        MovePedal(channel, event.controller, IsOn(event), event);
     } else {
         ApplyController(channel, event);
     }
@@ -77,13 +72,14 @@ void Engine::ProcessControlChange(EngineChannel& channel, Event& event) {
 /// Before the controller's new value is stored: a trigger fires on the way from the old one.
 void Engine::ApplyMidiRules(EngineChannel& channel, const Event& event) {
     const int from = channel.controller_values[event.controller];
+    std::uint32_t fired = 0;
     for (int i = 0; const ::gig::MidiRule* anyRule = channel.instrument->GetMidiRule(i); ++i) {
         const auto* rule = dynamic_cast<const ::gig::MidiRuleCtrlTrigger*>(anyRule);
         if (!rule || rule->ControllerNumber != event.controller) continue;
 
         for (const Trigger& trigger : std::span(std::data(rule->pTriggers), rule->Triggers)) {
             if (!Fires(trigger, from, event.controller_value)) continue;
-            const EventIterator note = AppendEvent(global_events, NoteOf(trigger, event));
+            const EventIterator note = AppendEvent(global_events, NoteOf(trigger, event, fired++));
             if (!note) continue;
             if (note->type == Event::evt_note_on) {
                 ProcessNoteOn(channel, note);
@@ -112,7 +108,7 @@ void Engine::ApplyController(EngineChannel& channel, Event& event) {
         case midi::kRpnLsb: channel.SetMidiRpnControllerLsb(value); break;
         case midi::kRpnMsb: channel.SetMidiRpnControllerMsb(value); break;
         case midi::kAllSoundOff: KillAllVoices(channel, event); break;
-        case midi::kResetAllControllers: channel.ResetControllers(); break;
+        case midi::kResetAllControllers: ResetControllers(channel, event); break;
         case midi::kAllNotesOff: ReleaseAllVoices(channel, event); break;
         case midi::kMonoModeOn: SwitchMode(channel, channel.mono_mode, true, event); break;
         case midi::kPolyModeOn: SwitchMode(channel, channel.mono_mode, false, event); break;
@@ -128,6 +124,26 @@ void Engine::ApplyDataEntry(EngineChannel& channel, const Event& event) {
         ReleaseAllVoices(channel, event);
     }
     channel.ResetMidiRpnController();
+}
+
+/// Also on a muted channel, so that it brings back only what the pedals still hold when it is heard
+/// again.
+void Engine::MovePedal(EngineChannel& channel, int controller, bool down, const Event& event) {
+    const bool sustain = controller == midi::kSustain;
+    bool& pedal = sustain ? channel.sustain_pedal : channel.sostenuto_pedal;
+    if (pedal == down) return;
+    pedal = down;
+    sustain ? FollowSustainPedal(channel, event) : FollowSostenutoPedal(channel, event);
+}
+
+/// The pedals go up as they would on their own, and let go of the notes that only they held. The
+/// voices centre their bend as they meet the event.
+void Engine::ResetControllers(EngineChannel& channel, const Event& event) {
+    MovePedal(channel, midi::kSustain, false, event);
+    MovePedal(channel, midi::kSostenuto, false, event);
+    // As for a change of the coarse tuning.
+    if (channel.transpose != 0) ReleaseAllVoices(channel, event);
+    channel.ResetControllers();
 }
 
 void Engine::SwitchMode(EngineChannel& channel, bool& mode, bool on, Event& event) {

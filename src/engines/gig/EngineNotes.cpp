@@ -84,8 +84,9 @@ void Engine::FollowKeySwitch(EngineChannel& channel, int key) {
         static_cast<float>(key - low) / static_cast<float>(high - low + 1);
 }
 
+/// Also on a muted channel, so that it brings back only the keys still held when it is heard again.
 void Engine::ProcessNoteOff(EngineChannel& channel, EventIterator event) {
-    if (channel.muted || !Transpose(*event, channel.transpose)) return;
+    if (!Transpose(*event, channel.transpose)) return;
     midi_key_info_t& key = channel.keys[event->key];
     key.pressed = false;
     event = event.moveToEndOf(&*key.events);
@@ -134,9 +135,11 @@ void Engine::ReleaseKey(EngineChannel& channel, Event& noteOff) {
 
     midi_key_info_t& key = channel.keys[noteOff.key];
     if (!key.release_trigger_pending || !channel.instrument) return;
+    key.release_trigger_pending = false;
+    // Unheard, its sound would have passed before the channel is heard again.
+    if (channel.muted) return;
     noteOff.velocity = key.velocity;
     LaunchLayers(channel, noteOff, Launch::kReleaseTrigger);
-    key.release_trigger_pending = false;
 }
 
 bool Engine::ShouldReleaseVoice(const EngineChannel& channel, int key) {

@@ -9,6 +9,20 @@
 #include "engines/gig/EngineChannel.h"
 
 namespace Varnox::gig {
+namespace {
+
+/// Whether the last of the key's releases and cancellations that reach the voice is a release.
+bool IsReleased(const Voice& voice, RTList<Event>& keyEvents) {
+    bool released = false;
+    for (const Event& event : keyEvents.items()) {
+        if (!voice.Heeds(event)) continue;
+        if (event.type == Event::evt_release) released = true;
+        if (event.type == Event::evt_cancel_release) released = false;
+    }
+    return released;
+}
+
+}  // namespace
 
 int Engine::RenderAudio(unsigned samples) {
     if (!disabled.Pop()) RenderCycle(samples);
@@ -60,10 +74,13 @@ void Engine::RenderActiveVoices(EngineChannel& channel, unsigned samples) {
     }
 }
 
-/// A muted channel's voices stand still, so one that was killed would never fade out, and a note
-/// that stole it would wait for ever.
+/// A muted channel's voices stand still. So one that was killed would never fade out, and a note
+/// that stole it would wait for ever; and one that was released would sound its release when the
+/// channel is heard again, long after its note was let go. Either ends at once.
 void Engine::HoldMutedVoice(EngineChannel& channel, VoiceIterator voice) {
-    if (voice->IsActive() && !voice->IsKillPending()) return;
+    const bool held = voice->IsActive() && !voice->IsKillPending() &&
+                      !IsReleased(*voice, *channel.keys[voice->note_key].events);
+    if (held) return;
     voice->KillImmediately(false);
     FreeVoice(channel, voice);
 }

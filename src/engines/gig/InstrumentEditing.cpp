@@ -105,10 +105,20 @@ void InstrumentResourceManager::OnDataStructureToBeChanged(void* object, String 
 
 void InstrumentResourceManager::OnDataStructureChanged(void* object, String type,
                                                        InstrumentEditor*) {
-    if (type == kFileType || type == kInstrumentType) {
+    // A cell may start later now.
+    if (type == kFileType) {
+        {
+            const LockGuard lock = ScopedLock();
+            for (::gig::Instrument* instrument :
+                 GetInstrumentsCurrentlyUsedOf(static_cast<::gig::File*>(object)))
+                CacheForLoadedInstruments(*instrument);
+        }
+        ResumeAllEngines();
+    } else if (type == kInstrumentType) {
+        CacheForLoadedInstruments(*static_cast<::gig::Instrument*>(object));
         ResumeAllEngines();
     } else if (::gig::Region* const region = RegionOf(object, type)) {
-        CacheForLoadedInstruments(*region);  // A cell may start later now.
+        CacheForLoadedInstruments(*region);
         HandRegionToEngines(region, &Engine::Resume);
     } else {
         ReportUnknownType(type, "resumed");
@@ -139,6 +149,10 @@ void InstrumentResourceManager::CacheForLoadedInstruments(const ::gig::Region& r
     for (const ::gig::DimensionRegion* cell : region.AllDimensionRegions()) {
         if (cell->SampleRef) CacheForLoadedInstruments(cell->SampleRef);
     }
+}
+
+void InstrumentResourceManager::CacheForLoadedInstruments(const ::gig::Instrument& instrument) {
+    for (const ::gig::Region* region : instrument.AllRegions()) CacheForLoadedInstruments(*region);
 }
 
 void InstrumentResourceManager::UncacheIfUnreferenced(::gig::Sample* sample) {

@@ -1,7 +1,6 @@
 #include "engines/gig/InstrumentResourceManager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "common/Console.h"
@@ -14,9 +13,8 @@ namespace Varnox::gig {
 namespace {
 
 /// What a long sample keeps in RAM beyond the furthest start of a cell that plays it: a voice plays
-/// that while the disk thread wakes from its idle sleep and fills the stream. The first fragment of
-/// a note always comes from RAM, so it is also at least a whole fragment at the highest key's
-/// pitch.
+/// that while the disk thread fills the stream. The first fragment of a note always comes from RAM,
+/// so it is also at least a whole fragment at the highest pitch that a voice may reach.
 constexpr uint32_t kPreloadFrames = 32768;
 
 /// How far the interpolation looks ahead.
@@ -50,11 +48,13 @@ void CacheRegion(::gig::Region& region, unsigned fragmentFrames) {
         cache(dimensionRegion->SampleRef);
 }
 
+/// What a voice may read of its sample in one fragment, at the highest pitch.
+uint32_t FastestFragmentFrames(unsigned fragmentFrames) {
+    return fragmentFrames * kMaxPitchRatio + kInterpolationFrames;
+}
+
 uint32_t PreloadFrames(unsigned fragmentFrames) {
-    const double highestPitch = std::exp2(kMaxKeysAboveRoot / 12.0);
-    const auto wholeFragment =
-        static_cast<uint32_t>(std::ceil(fragmentFrames * highestPitch)) + kInterpolationFrames;
-    return std::max(kPreloadFrames, wholeFragment);
+    return std::max(kPreloadFrames, FastestFragmentFrames(fragmentFrames));
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ void InstrumentResourceManager::CacheInitialSamples(::gig::Sample* sample, unsig
                                                     uint32_t firstFrame) {
     if (!sample || sample->FrameCount == 0) return;
     const ::gig::buffer_t cache = sample->GetCache();
-    const uint32_t silentFrames = fragmentFrames * kMaxPitchRatio + kInterpolationFrames;
+    const uint32_t silentFrames = FastestFragmentFrames(fragmentFrames);
     const uint64_t wanted = uint64_t{firstFrame} + PreloadFrames(fragmentFrames);
     try {
         if (sample->FrameCount > wanted) {

@@ -128,6 +128,7 @@ private:
     // These take it themselves.
 
     void CacheForLoadedInstruments(const ::gig::Region& region);
+    void CacheForLoadedInstruments(const ::gig::Instrument& instrument);
 
     bool IsChangingWhole() const { return SuspensionMutex.IsHeldByCaller(); }
     template <class Structure>

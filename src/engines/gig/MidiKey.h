@@ -10,8 +10,9 @@
 namespace Varnox::gig {
 
 /// One key of an engine channel. It belongs to the audio thread. Its two lists draw from the
-/// engine's pools and exist while the channel is connected.
-struct midi_key_info_t {
+/// engine's pools and exist while the channel is connected. Its size, a multiple of 256 bytes, lets
+/// the render find a key by a shift.
+struct alignas(256) midi_key_info_t {
     std::optional<RTList<Voice>> voices;  ///< Oldest first.
     std::optional<RTList<Event>> events;  ///< Of the current fragment.
 

@@ -36,11 +36,12 @@ public:
             const auto size = static_cast<float>(loop->Size);
             const bool endless = loop->TotalCycles == 0;
             while (params->Remaining > 0 && (endless || loop->CyclesLeft > 0)) {
-                SynthesizeSubSubFragment(params, FramesBeforeWrap(*params, end));
+                SynthesizeSubSubFragment(params, FramesBeforeWrap(*params, end), loop);
                 if (WrapLoop(start, size, end, &params->Pos) && !endless) --loop->CyclesLeft;
             }
         }
-        if (params->Remaining > 0) SynthesizeSubSubFragment(params, params->Remaining);
+        // After its last pass, the sample plays on past the loop.
+        if (params->Remaining > 0) SynthesizeSubSubFragment(params, params->Remaining, nullptr);
     }
 
 private:
@@ -73,31 +74,43 @@ private:
         return true;
     }
 
-    static void SynthesizeSubSubFragment(SynthesisParam* params, unsigned count) {
-        params->UseAvx2 ? RenderRunAvx2(*params, count) : RenderRunPortable(*params, count);
+    /// `loop` is the one that this run plays, if any.
+    static void SynthesizeSubSubFragment(SynthesisParam* params, unsigned count, const Loop* loop) {
+        params->UseAvx2 ? RenderRunAvx2(*params, count, loop)
+                        : RenderRunPortable(*params, count, loop);
     }
 
     /// The stages are inlined into each of these two, and so compiled for its instruction set.
-    [[VARNOX_FOR_AVX2]] static void RenderRunAvx2(SynthesisParam& params, unsigned count) {
-        RenderAnyRun(params, count);
+    [[VARNOX_FOR_AVX2]] static void RenderRunAvx2(SynthesisParam& params, unsigned count,
+                                                  const Loop* loop) {
+        RenderAnyRun(params, count, loop);
     }
 
-    [[gnu::noinline]] static void RenderRunPortable(SynthesisParam& params, unsigned count) {
-        RenderAnyRun(params, count);
+    [[gnu::noinline]] static void RenderRunPortable(SynthesisParam& params, unsigned count,
+                                                    const Loop* loop) {
+        RenderAnyRun(params, count, loop);
     }
 
-    /// Nearly all runs are whole, and with the count a constant their loops need no remainders.
-    [[gnu::always_inline]] static void RenderAnyRun(SynthesisParam& params, unsigned count) {
+    /// Nearly all runs are whole, and with the count a constant their loops need no remainders. So
+    /// the rest, most of them the two parts of a step that a fragment's end cuts, go in pieces of
+    /// 16 and 8 frames where they can.
+    [[gnu::always_inline]] static void RenderAnyRun(SynthesisParam& params, unsigned count,
+                                                    const Loop* loop) {
         if (count == kSubFragmentFrames) [[likely]] {
-            RenderRun(params, kSubFragmentFrames);
-        } else {
-            RenderRun(params, count);
+            RenderRun(params, kSubFragmentFrames, loop);
+            return;
         }
+        constexpr unsigned kHalf = kSubFragmentFrames / 2;
+        constexpr unsigned kQuarter = kSubFragmentFrames / 4;
+        if (count & kHalf) RenderRun(params, kHalf, loop);
+        if (count & kQuarter) RenderRun(params, kQuarter, loop);
+        if (const unsigned rest = count % kQuarter) RenderRun(params, rest, loop);
     }
 
-    [[gnu::always_inline]] static void RenderRun(SynthesisParam& params, unsigned count) {
+    [[gnu::always_inline]] static void RenderRun(SynthesisParam& params, unsigned count,
+                                                 const Loop* loop) {
         alignas(32) Run run;
-        Read(params, count, run);
+        Read(params, count, loop, run);
         if constexpr (kFilter) ApplyFilters(params, count, run);
         Mix(run.front(), count, params.GainLeft, params.GainStepLeft, params.pDestLeft);
         Mix(run.back(), count, params.GainRight, params.GainStepRight, params.pDestRight);
@@ -110,29 +123,36 @@ private:
     }
 
     [[gnu::always_inline]] static void Read(const SynthesisParam& params, unsigned count,
-                                            Run& run) {
+                                            const Loop* loop, Run& run) {
         const RunPositions positions(params.Pos, Pitch(params));
         const auto first = static_cast<std::size_t>(positions.firstFrame);
         if (first + Reader::FramesRead(positions, count) <= params.SourceFrames) [[likely]] {
             Reader::ReadRun(params.pSource + first * kFrameBytes, positions, count, run);
         } else {
-            ReadPastEnd(params, count, run);
+            ReadPastEnd(params, count, loop, run);
         }
     }
 
     /// For the rare run that leaves the valid data: it looks through a window of two frames, in
-    /// which those that do not exist are silent.
+    /// which those that do not exist are silent, unless a loop goes on there.
     [[gnu::noinline]] static void ReadPastEnd(const SynthesisParam& params, unsigned count,
-                                              Run& run) {
+                                              const Loop* loop, Run& run) {
         constexpr std::size_t kWindowFrames = 2;
         double pos = kInterpolate ? params.Pos : std::floor(params.Pos);
+        // Behind the data, and outside a loop, all is silence: the end of every note that ends.
+        if (!loop && static_cast<std::size_t>(pos) >= params.SourceFrames) {
+            for (Channel& channel : run) std::fill_n(channel.begin(), count, 0.0f);
+            return;
+        }
         for (unsigned i = 0; i < count; ++i) {
             const auto frame = static_cast<std::size_t>(pos);
             std::array<std::byte, kWindowFrames * kFrameBytes> window{};
-            if (frame < params.SourceFrames) {
-                const std::size_t valid = std::min(params.SourceFrames - frame, kWindowFrames);
-                std::copy_n(params.pSource + frame * kFrameBytes, valid * kFrameBytes,
-                            window.data());
+            for (std::size_t j = 0; j < kWindowFrames; ++j) {
+                const std::size_t read = FrameRead(params, loop, frame + j);
+                if (read < params.SourceFrames) {
+                    std::copy_n(params.pSource + read * kFrameBytes, kFrameBytes,
+                                window.data() + j * kFrameBytes);
+                }
             }
 
             pos -= static_cast<double>(frame);
@@ -146,6 +166,14 @@ private:
             }
             pos += static_cast<double>(frame);
         }
+    }
+
+    /// A loop that ends with the data, as a sample's often does, goes on from its start: within
+    /// it, the frames at and after its end that the data lacks are its first ones.
+    static std::size_t FrameRead(const SynthesisParam& params, const Loop* loop,
+                                 std::size_t frame) {
+        if (!kLoop || !loop || frame < params.SourceFrames || frame < loop->End) return frame;
+        return loop->Start + (frame - loop->End) % loop->Size;
     }
 
     static void ApplyFilters(SynthesisParam& params, unsigned count, Run& run) {

@@ -26,7 +26,8 @@ bool ProcessorHasAvx2();
 struct SynthesisParam {
     /// Interleaved little-endian words of two or three bytes.
     const std::byte* pSource = nullptr;
-    /// How many frames may be read at `pSource`. All later ones count as silence.
+    /// How many frames may be read at `pSource`. All later ones count as silence; but a loop that
+    /// ends with them reads its own first frames behind them.
     std::size_t SourceFrames = 0;
     /// In frames from `pSource`, never negative.
     double Pos = 0;

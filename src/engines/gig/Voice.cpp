@@ -27,7 +27,7 @@ void Voice::Reset() {
 }
 
 void Voice::Kill(Event& event) {
-    if (trigger_event && event.FragmentPos() <= *trigger_event) return;
+    if (!Heeds(event)) return;
     kill_event = event.FragmentPos();
 }
 

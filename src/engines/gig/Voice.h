@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -59,8 +60,8 @@ public:
     /// Adds one fragment to the channel's buffers. The voice may have ended afterwards.
     void Render(unsigned samples);
 
-    /// Fades the voice out from the event's position in this fragment. A kill at or before the
-    /// voice's own note-on is ignored.
+    /// Fades the voice out from the event's position in this fragment, unless the voice does not
+    /// heed the event.
     void Kill(Event& event);
 
     /// Ends the voice without a fade-out. Returns its stream's handle if the disk thread took an
@@ -69,6 +70,12 @@ public:
 
     /// Tells the channel where this voice's glide stands, for the next glide to start from.
     void UpdatePortamentoPos(Event& noteOff);
+
+    /// Until its first fragment is rendered, a voice heeds only the events that came after its
+    /// note-on: it took from its channel the state that the earlier ones had left.
+    bool Heeds(const Event& event) const {
+        return !trigger_event || static_cast<std::int32_t>(event.sequence - *trigger_event) > 0;
+    }
 
     bool IsActive() const { return playback_state != playback_state_end; }
     bool IsKillPending() const { return kill_event.has_value(); }
@@ -99,6 +106,14 @@ private:
     struct Frames {
         const std::byte* start = nullptr;
         std::size_t count = 0;
+    };
+
+    /// A fragment's events that the voice has yet to take.
+    struct FragmentEvents {
+        EventCursor channel;
+        EventCursor key;
+        /// Most fragments bring a voice none, and then its steps need not look.
+        bool any = false;
     };
 
     /// The MIDI controller that moves the cutoff or the resonance.
@@ -136,6 +151,7 @@ private:
     static float BendRatio(int bend);
     void processCCEvents(EventCursor& cursor, unsigned end);
     void processTransitionEvents(EventCursor& cursor, unsigned end);
+    void processTransition(EGADSR::event_t event);
     void processControlChange(std::uint8_t controller, std::uint8_t value);
     void processCutoffEvent(std::uint8_t value);
     void processResonanceEvent(std::uint8_t value);
@@ -151,16 +167,22 @@ private:
     void ConsumeStream();
     void Synthesize(unsigned samples, Frames source, unsigned skip);
     EventCursor FirstEvent(RTList<Event>& events) const;
-    void BeginStep(EventCursor& channelEvent, EventCursor& keyEvent, unsigned frame,
-                   unsigned samples, bool killed);
+    void BeginStep(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);
     void EndStep();
+    void HoldTransitions(EventCursor& keyEvent);
+    void TakeHeldTransitions();
+    void TakeOldestHeldTransition();
+    bool MayRenderAhead() const;
+    void RenderAhead(unsigned now);
+    unsigned PlayAhead(unsigned samples);
+    void TakeBackAhead();
     void ScheduleKill(unsigned samples);
     void StartFadeOutIfDue(unsigned end);
     float ModulateVolume();
     void ModulatePitch();
     void ModulateFilter();
     void SetGainRamp(float volume);
-    void RunSynthesis(unsigned frames);
+    bool RunSynthesis(unsigned frames);
     void AdvanceEnvelopes(unsigned frames);
 
     Engine* engine = nullptr;
@@ -169,13 +191,14 @@ private:
     float sample_rate = 1;
     unsigned step_rate = 1;  ///< Steps per second.
 
-    /// Fragment positions: of the note-on until the first fragment is rendered, and of the pending
-    /// kill. The events themselves may be back in their pool by the time the voice renders.
-    std::optional<unsigned> trigger_event;
+    /// The note-on's `sequence` until the first fragment is rendered, and the fragment position of
+    /// the pending kill. The events themselves may be back in their pool by the time the voice
+    /// renders.
+    std::optional<std::uint32_t> trigger_event;
     std::optional<unsigned> kill_event;
     unsigned start_delay = 0;
 
-    Frames ram;               ///< The sample's cache, with the silence behind it.
+    Frames ram;               ///< The sample's frames in its cache.
     bool disk_voice = false;  ///< The sample is longer than its cache.
     bool has_loop = false;
     bool loop_in_ram = false;
@@ -202,10 +225,32 @@ private:
     /// The modulation moves on every `kSubFragmentFrames` frames, whatever the fragments: a step
     /// that one fragment begins, the next one finishes.
     struct Step {
-        unsigned frames = 0;  ///< Shorter only where the voice may end within it.
+        /// Shorter only for a note's first, and where the voice may end within it.
+        unsigned frames = 0;
         unsigned left = 0;    ///< Still to render, 0 between steps.
         float gain_left = 0;  ///< Where the gains arrive at its end.
         float gain_right = 0;
+        bool begun = false;  ///< The note has had its first step.
+        /// The releases and cancelled releases of fragments in which no step begins, in their
+        /// order, the oldest in the lowest bit: 1 for a release. The next step takes them first.
+        std::uint32_t held_releases = 0;
+        unsigned held = 0;
+        /// The frames at the end of `ahead_left` and `ahead_right` that are rendered and not yet
+        /// played: the step was rendered whole, in the fragment that began it.
+        unsigned ahead = 0;
+        alignas(32) std::array<float, kSubFragmentFrames> ahead_left{};
+        alignas(32) std::array<float, kSubFragmentFrames> ahead_right{};
+        /// The synthesis where that step began, for a kill to take the voice back to the frames
+        /// played.
+        struct Start {
+            double pos = 0;
+            float pitch = 1;
+            float gain_left = 0;
+            float gain_right = 0;
+            std::uint32_t cycles_left = 0;
+            Filter left_filter;
+            Filter right_filter;
+        } start;
     } step;
 
     int synthesis_mode = 0;

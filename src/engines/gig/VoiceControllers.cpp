@@ -77,14 +77,17 @@ void Voice::processCCEvents(EventCursor& cursor, unsigned end) {
 }
 
 void Voice::processTransitionEvents(EventCursor& cursor, unsigned end) {
-    const auto send = [&](EGADSR::event_t event) {
-        eg1.update(event, step_rate);
-        eg2.update(event, step_rate);
-    };
     for (; cursor && cursor->FragmentPos() <= end; ++cursor) {
-        if (cursor->type == Event::evt_release) send(EGADSR::eg_event_release);
-        if (cursor->type == Event::evt_cancel_release) send(EGADSR::eg_event_cancel_release);
+        if (cursor->type == Event::evt_release) processTransition(EGADSR::eg_event_release);
+        if (cursor->type == Event::evt_cancel_release) {
+            processTransition(EGADSR::eg_event_cancel_release);
+        }
     }
+}
+
+void Voice::processTransition(EGADSR::event_t event) {
+    eg1.update(event, step_rate);
+    eg2.update(event, step_rate);
 }
 
 void Voice::processControlChange(std::uint8_t controller, std::uint8_t value) {
@@ -99,6 +102,7 @@ void Voice::processControlChange(std::uint8_t controller, std::uint8_t value) {
         crossfade_smoother.update(CrossfadeGain(value));
     }
 
+    if (controller == midi::kResetAllControllers) processPitchEvent(0);
     if (controller == midi::kVolume) {
         volume_smoother.update(Engine::VolumeCurve[value]);
     } else if (controller == midi::kPan) {

@@ -23,6 +23,14 @@ constexpr int kLookAheadWords = 6;
 
 constexpr int kEndNotReached = -1;
 
+/// Leaves silence behind, ready for the next time. The two may not overlap.
+void MoveFrames(float* __restrict from, float* __restrict to, unsigned frames) {
+    for (unsigned i = 0; i < frames; ++i) {
+        to[i] += from[i];
+        from[i] = 0;
+    }
+}
+
 }  // namespace
 
 void Voice::Render(unsigned samples) {
@@ -43,10 +51,10 @@ void Voice::RenderFromRam(unsigned samples) {
     SetModeBit(mode_bit_loop, loop_in_ram);
     Synthesize(samples, ram, start_delay);
 
-    if (playback_state == playback_state_disk) {
+    if (!disk_voice) {
+        if (synthesis_params.Pos >= ram_end_pos) playback_state = playback_state_end;
+    } else if (playback_state == playback_state_disk) {
         ConsumeStream();
-    } else if (!disk_voice && synthesis_params.Pos >= ram_end_pos) {
-        playback_state = playback_state_end;
     }
 }
 
@@ -126,8 +134,10 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     synthesis_params.pDestLeft = engine_channel->render_left->Buffer() + skip;
     synthesis_params.pDestRight = engine_channel->render_right->Buffer() + skip;
 
-    EventCursor channelEvent = FirstEvent(*engine_channel->events);
-    EventCursor keyEvent = FirstEvent(*engine_channel->keys[note_key].events);
+    FragmentEvents events{FirstEvent(*engine_channel->events),
+                          FirstEvent(*engine_channel->keys[note_key].events)};
+    events.any = events.channel || events.key || step.held > 0;
+    unsigned frame = skip + (step.ahead > 0 ? PlayAhead(samples) : 0);
     // A kill's fade-out has to end within this fragment, so here the steps start with the
     // fragment, one for each sub-fragment however short. A step that the last one began is cut
     // short.
@@ -137,43 +147,85 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
         ScheduleKill(samples);
     }
 
-    for (unsigned frame = skip; frame < samples;) {
-        if (step.left == 0) BeginStep(channelEvent, keyEvent, frame, samples, killed);
+    for (; frame < samples;) {
+        if (step.left == 0) {
+            BeginStep(events, frame, samples, killed);
+            if (frame + step.frames > samples && MayRenderAhead()) {
+                RenderAhead(samples - frame);
+                break;
+            }
+        }
         const unsigned frames = std::min(step.left, samples - frame);
-        RunSynthesis(frames);
-
-        if (!eg1.active() || !IsActive()) return;
+        if (!RunSynthesis(frames) || !eg1.active()) return;
         frame += frames;
         step.left -= frames;
         if (step.left == 0) EndStep();
     }
     // Where no step begins in the fragment, its events are taken now, for the next step: the lists
-    // are emptied with every fragment.
-    if (channelEvent) processCCEvents(channelEvent, samples);
-    if (keyEvent) processTransitionEvents(keyEvent, samples);
+    // are emptied with every fragment. The envelopes' are held for it, since the step that runs
+    // counts against the stage they are in.
+    if (!events.any) return;
+    if (events.channel) processCCEvents(events.channel, samples);
+    if (events.key) HoldTransitions(events.key);
+}
+
+void Voice::HoldTransitions(EventCursor& keyEvent) {
+    constexpr unsigned kMostHeld = 32;
+    for (; keyEvent; ++keyEvent) {
+        const bool release = keyEvent->type == Event::evt_release;
+        if (!release && keyEvent->type != Event::evt_cancel_release) continue;
+        // A key that changes its mind more often than this within one step loses only its oldest
+        // change's timing.
+        if (step.held == kMostHeld) TakeOldestHeldTransition();
+        step.held_releases |= std::uint32_t{release} << step.held++;
+    }
+}
+
+inline void Voice::TakeHeldTransitions() {
+    while (step.held > 0) TakeOldestHeldTransition();
+}
+
+inline void Voice::TakeOldestHeldTransition() {
+    processTransition(step.held_releases & 1 ? EGADSR::eg_event_release
+                                             : EGADSR::eg_event_cancel_release);
+    step.held_releases >>= 1;
+    --step.held;
 }
 
 /// Sets the modulation of the step that begins at `frame`, after the events up to its end within
 /// this fragment. Later ones wait for the next step.
-void Voice::BeginStep(EventCursor& channelEvent, EventCursor& keyEvent, unsigned frame,
-                      unsigned samples, bool killed) {
+inline void Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned samples,
+                             bool killed) {
     const unsigned end = std::min(frame + kSubFragmentFrames, samples);
     synthesis_params.CurrentPitch = pitch_base * pitch_bend;
-    if (channelEvent) processCCEvents(channelEvent, end);
-    if (keyEvent) processTransitionEvents(keyEvent, end);
+    if (events.any) [[unlikely]] {
+        if (events.channel) processCCEvents(events.channel, end);
+        if (step.held > 0) TakeHeldTransitions();
+        if (events.key) processTransitionEvents(events.key, end);
+        events.any = events.channel || events.key;
+    }
     StartFadeOutIfDue(end);
 
     ModulatePitch();
     if (IsFiltered()) ModulateFilter();
     const float volume = ModulateVolume();
-    // A step that the voice may not outlive ends with the fragment, and its ramp with it.
-    step.frames = killed || !eg1.active() ? end - frame : kSubFragmentFrames;
+    // A step that the voice may not outlive ends with the fragment, and its ramp with it. A note's
+    // first step ends where the fragment's would, so that in blocks of a multiple of 32 frames the
+    // steps keep to the blocks and none is cut.
+    if (killed || !eg1.active()) {
+        step.frames = end - frame;
+    } else if (!step.begun) {
+        step.frames = kSubFragmentFrames - frame % kSubFragmentFrames;
+    } else {
+        step.frames = kSubFragmentFrames;
+    }
+    step.begun = true;
     step.left = step.frames;
     SetGainRamp(volume);
 }
 
 /// After the last frame of a step, or when a kill cuts one short.
-void Voice::EndStep() {
+inline void Voice::EndStep() {
     if (step.left == 0) {
         // Without the ramp's rounding error, which on the way to silence would decay into
         // denormals.
@@ -184,10 +236,93 @@ void Voice::EndStep() {
     step.left = 0;
 }
 
+/// Whether the step may be rendered whole although the fragment ends within it: from RAM, and
+/// not so near the end of what RAM holds that the voice might end or change over to its stream
+/// within the step.
+inline bool Voice::MayRenderAhead() const {
+    constexpr double kFurthestReach = kSubFragmentFrames * kMaxPitchRatio;
+    return playback_state == playback_state_ram &&
+           synthesis_params.Pos + kFurthestReach < static_cast<double>(ram_end_pos);
+}
+
+/// Renders the whole step that the fragment's end cuts, so that the synthesis takes it in one run:
+/// its first `now` frames go out at once, the others with the next fragment.
+void Voice::RenderAhead(unsigned now) {
+    SynthesisParam& params = synthesis_params;
+    step.start.pos = params.Pos;
+    step.start.pitch = params.CurrentPitch;
+    step.start.gain_left = params.GainLeft;
+    step.start.gain_right = params.GainRight;
+    step.start.cycles_left = loop_params.CyclesLeft;
+    if (IsFiltered()) {
+        step.start.left_filter = params.LeftFilter;
+        step.start.right_filter = params.RightFilter;
+    }
+
+    float* const left = synthesis_params.pDestLeft;
+    float* const right = synthesis_params.pDestRight;
+    synthesis_params.pDestLeft = step.ahead_left.data();
+    synthesis_params.pDestRight = step.ahead_right.data();
+    RunSynthesis(step.frames);
+
+    MoveFrames(step.ahead_left.data(), left, now);
+    MoveFrames(step.ahead_right.data(), right, now);
+    synthesis_params.pDestLeft = left + now;
+    synthesis_params.pDestRight = right + now;
+    step.left -= now;
+    step.ahead = step.left;
+}
+
+/// Adds what the last fragment rendered of its last step, and returns how many frames that was:
+/// none when a kill has come, which takes the voice back to the frames played.
+unsigned Voice::PlayAhead(unsigned samples) {
+    if (kill_event) {
+        // The fade-out cannot wait for the rest, since it has to end within this fragment.
+        TakeBackAhead();
+        return 0;
+    }
+    const unsigned frames = std::min(step.ahead, samples);
+    const unsigned first = step.frames - step.ahead;
+    MoveFrames(&step.ahead_left[first], synthesis_params.pDestLeft, frames);
+    MoveFrames(&step.ahead_right[first], synthesis_params.pDestRight, frames);
+    synthesis_params.pDestLeft += frames;
+    synthesis_params.pDestRight += frames;
+    step.ahead -= frames;
+    step.left -= frames;
+    if (step.left == 0) EndStep();
+    return frames;
+}
+
+/// Renders again only the frames of the step that were played, as if the step had not been
+/// rendered ahead.
+void Voice::TakeBackAhead() {
+    SynthesisParam& params = synthesis_params;
+    params.Pos = step.start.pos;
+    params.CurrentPitch = step.start.pitch;
+    params.GainLeft = step.start.gain_left;
+    params.GainRight = step.start.gain_right;
+    loop_params.CyclesLeft = step.start.cycles_left;
+    if (IsFiltered()) {
+        params.LeftFilter = step.start.left_filter;
+        params.RightFilter = step.start.right_filter;
+    }
+
+    float* const left = params.pDestLeft;
+    float* const right = params.pDestRight;
+    params.pDestLeft = step.ahead_left.data();
+    params.pDestRight = step.ahead_right.data();
+    RunSynthesis(step.frames - step.ahead);
+    params.pDestLeft = left;
+    params.pDestRight = right;
+    step.ahead = 0;
+    step.ahead_left.fill(0);
+    step.ahead_right.fill(0);
+}
+
 /// A new voice took its settings from the channel, and heeds only the events after its note-on.
 Voice::EventCursor Voice::FirstEvent(RTList<Event>& events) const {
     EventCursor cursor = events.first();
-    while (trigger_event && cursor && cursor->FragmentPos() <= *trigger_event) ++cursor;
+    while (trigger_event && cursor && !Heeds(*cursor)) ++cursor;
     return cursor;
 }
 
@@ -238,27 +373,41 @@ inline void Voice::SetGainRamp(float volume) {
     SynthesisParam& params = synthesis_params;
     step.gain_left = pan_gain_left * volume * pan_left_smoother.render();
     step.gain_right = pan_gain_right * volume * pan_right_smoother.render();
-    params.GainStepLeft = (step.gain_left - params.GainLeft) / static_cast<float>(step.frames);
-    params.GainStepRight = (step.gain_right - params.GainRight) / static_cast<float>(step.frames);
+    if (step.frames == kSubFragmentFrames) [[likely]] {
+        // The same as a division, since the length is a power of two, and far quicker.
+        constexpr float kPerFrame = 1.0f / kSubFragmentFrames;
+        params.GainStepLeft = (step.gain_left - params.GainLeft) * kPerFrame;
+        params.GainStepRight = (step.gain_right - params.GainRight) * kPerFrame;
+    } else {
+        params.GainStepLeft = (step.gain_left - params.GainLeft) / static_cast<float>(step.frames);
+        params.GainStepRight =
+            (step.gain_right - params.GainRight) / static_cast<float>(step.frames);
+    }
 }
 
 /// A disk voice leaves RAM within these frames if its position reaches `ram_end_pos` there.
-inline void Voice::RunSynthesis(unsigned frames) {
+/// Returns false if it found no stream, and so has ended.
+inline bool Voice::RunSynthesis(unsigned frames) {
     const auto run = [this](unsigned count) {
         synthesis_params.Remaining = count;
         RunSynthesisFunction(synthesis_mode, &synthesis_params, &loop_params);
     };
-    while (disk_voice && playback_state == playback_state_ram && frames > 0) {
+    if (!disk_voice || playback_state != playback_state_ram) [[likely]] {
+        run(frames);
+        return true;
+    }
+    while (playback_state == playback_state_ram && frames > 0) {
         if (synthesis_params.Pos < ram_end_pos) {
             const unsigned beforeStream = FramesBeforeStream(frames);
             run(beforeStream);
             frames -= beforeStream;
         } else {
             ChangeToStream();
-            if (!IsActive()) return;
+            if (!IsActive()) return false;
         }
     }
     if (frames > 0) run(frames);
+    return true;
 }
 
 inline void Voice::AdvanceEnvelopes(unsigned frames) {

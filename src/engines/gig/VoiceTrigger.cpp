@@ -113,7 +113,7 @@ int Voice::Trigger(EngineChannel* channel, Event& noteOn, int bend,
     orphan = false;
     playback_state = playback_state_init;
     start_delay = noteOn.FragmentPos();
-    trigger_event = start_delay;
+    trigger_event = noteOn.sequence;
     kill_event.reset();
     step = {};
     sample_rate = static_cast<float>(std::max(engine->sample_rate, 1u));
@@ -163,8 +163,9 @@ bool Voice::SetUpPlayback() {
     const ::gig::buffer_t cache = sample->GetCache();
     if (!sample->IsPlayable() || cache.Size < sample->FrameSize) return false;
     const std::uint32_t cachedFrames = cache.Size / sample->FrameSize;
-    ram = {static_cast<const std::byte*>(cache.pStart),
-           cachedFrames + cache.NullExtensionSize / sample->FrameSize};
+    // Only the sample's own frames: behind the last one, a loop that ends there goes on from its
+    // start, where the silence of the cache would click once a pass.
+    ram = {static_cast<const std::byte*>(cache.pStart), cachedFrames};
 
     SetModeBit(mode_bit_stereo, sample->Channels == 2);
     SetModeBit(mode_bit_24bit, sample->BitsPerSample == 24);

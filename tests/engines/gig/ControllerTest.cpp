@@ -51,6 +51,58 @@ TEST(Controller, VolumePanAndBendReachLaterNotesUntilTheyAreReset) {
     EXPECT_THAT(frame2000OfANote(), testing::Pair(plain, plain));
 }
 
+/// As the pedals would going up on their own. Notes played in a coarse tuning are let go too, as
+/// their note-offs would not reach them in the tuning that the reset restores.
+TEST(Controller, ResetAllControllersLetsGoOfWhatOnlyThePedalsHeld) {
+    struct Case {
+        const char* name;
+        std::vector<Message> before;
+        long heard;  ///< After the reset, and after the pedals go up too.
+    };
+    const Case kCases[] = {
+        {"sustain", {Pedal(kSustain, true), On(60), Off(60)}, 0},
+        {"sostenuto", {On(60), Pedal(kSostenuto, true), Off(60)}, 0},
+        {"both",
+         {On(60), Pedal(kSostenuto, true), Pedal(kSustain, true), On(61), Off(60), Off(61)},
+         0},
+        {"keys still held", {Pedal(kSustain, true), On(60), On(61), Off(60), On(62)}, 2 + 4},
+        {"in a coarse tuning",
+         {Control(kRpnMsb, 0), Control(kRpnLsb, 2), Control(kDataEntry, 66), On(60)},
+         0},
+    };
+    EngineRig rig;
+    rig.Load(ToneKeys());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Clear(rig, false);
+        for (const Message& message : c.before) rig.midi.Send(message);
+        rig.Render();
+        rig.Control(kResetAllControllers, 0);
+        EXPECT_EQ(Heard(rig), c.heard);
+        for (const Message& message : c.before) {
+            if (message[0] == 0x80) rig.midi.Send(message);
+        }
+        rig.midi.Send(Pedal(kSustain, false));
+        rig.midi.Send(Pedal(kSostenuto, false));
+        EXPECT_EQ(Heard(rig), c.heard);
+    }
+}
+
+TEST(Controller, ResetAllControllersCentresTheBendOfSoundingNotes) {
+    EngineRig rig;
+    rig.Load({.frames = 32000, .signal = Ramp()});
+    const auto pitchOver = [&](size_t frames) {
+        const Recording out = rig.Render(frames);
+        const size_t last = frames - 1;
+        return WeightOf(out.left[last] - out.left[last - 100]) * kValuePerWeight / 100;
+    };
+    rig.Bend(8191);
+    rig.NoteOn(60);
+    EXPECT_NEAR(pitchOver(1000), std::pow(2, 8191 / 8192.0 / 6), 1e-3);
+    rig.Control(kResetAllControllers, 0, 100);
+    EXPECT_NEAR(pitchOver(1000), 1, 1e-3);
+}
+
 TEST(Controller, AllNotesOffIgnoresThePedalAndAllSoundOffTheRelease) {
     EngineRig rig;
     rig.Load(ToneKeys());
@@ -167,6 +219,28 @@ TEST(MidiRule, PlaysAndReleasesKeysWhenTheControllerCrossesItsPoints) {
         rig.Control(4, value);
         rig.Control(5, 127 - value);
         EXPECT_EQ(Heard(rig), heard) << "at " << value;
+    }
+}
+
+TEST(MidiRule, NotesThatOneMovePlaysFollowTheOrderOfTheTriggers) {
+    struct Case {
+        bool onFirst;
+        long heard;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+        EngineRig rig;
+        GigBuilder gig;
+        const ::gig::MidiRuleCtrlTrigger::trigger_t on = {
+            .TriggerPoint = 64, .Key = 60, .Velocity = 127};
+        const ::gig::MidiRuleCtrlTrigger::trigger_t off = {
+            .TriggerPoint = 100, .Key = 60, .NoteOff = true, .Velocity = 127};
+        AddToneKeys(gig).ControllerTrigger(4,
+                                           c.onFirst ? std::vector{on, off} : std::vector{off, on});
+        rig.Load(gig);
+
+        rig.Control(4, 10);
+        rig.Control(4, 127);  // Crosses both points.
+        EXPECT_EQ(Heard(rig), c.heard) << (c.onFirst ? "note-on first" : "note-off first");
     }
 }
 

@@ -1,12 +1,16 @@
-// The disk thread and its streams, with the test in the place of the voices. No thread runs, so
-// that each order of events can be set up exactly.
+// The disk thread and its streams, with the test in the place of the voices. No thread runs unless
+// a test starts it, so that each order of events can be set up exactly.
 
 #include "engines/gig/DiskThread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/GigBuilder.h"
 #include "support/TempDirectory.h"
+#include "support/WaitUntil.h"
 
 namespace Varnox::gig {
 namespace {
@@ -17,9 +21,10 @@ constexpr unsigned kWrapWords = 128 * 32 + 6;
 
 class DiskThreadTest : public testing::Test {
 protected:
-    void Open(const Wave& wave, int streams) {
+    void Open(const Wave& wave, int streams,
+              std::chrono::microseconds idleSleep = DiskThread::kIdleSleep) {
         file.emplace(test::WriteGig(directory.Path("long.gig"), wave));
-        disk.emplace(streams, kWrapWords, nullptr, 1);
+        disk.emplace(streams, kWrapWords, nullptr, 1, idleSleep);
     }
 
     Stream::reference_t Order(uint32_t firstFrame = 0) {
@@ -159,6 +164,46 @@ TEST_F(DiskThreadTest, ShortReadsDoNotSendItToSleepWhileStreamsAreEmpty) {
         ASSERT_TRUE(PickUp(reference));
         EXPECT_EQ(reference.Stream->GetReadSpace(), 100);
     }
+}
+
+TEST_F(DiskThreadTest, ACrowdOfNewStreamsAllGetFramesBeforeAnyGetsAFullRead) {
+    // A chord of new voices: each one's cache runs out soon, the highest first, so each stream
+    // needs some frames before any of them needs many. A full read is 65536 words.
+    constexpr int kStreams = 24;
+    Open({.frames = 2'000'000, .channels = 2}, kStreams);
+    std::vector<Stream::reference_t> references;
+    for (int i = 0; i < kStreams; ++i) references.push_back(Order());
+    const auto heldWords = [&](Stream::reference_t& reference) {
+        return reference.Stream || PickUp(reference) ? reference.Stream->GetReadSpace() : 0;
+    };
+    int passes = 0;
+    while (!std::ranges::all_of(references, heldWords)) {
+        ASSERT_TRUE(disk->RunPass());
+        ASSERT_LE(++passes, kStreams);
+    }
+    int total = 0;
+    for (Stream::reference_t& reference : references) total += heldWords(reference);
+    EXPECT_LT(total, kStreams * 65536);
+}
+
+TEST_F(DiskThreadTest, NewOrderWakesTheSleepingThread) {
+    // Each order is served and read to its end within one pass, after which the thread sleeps for
+    // far longer than the test may wait: only the next order can wake it.
+    constexpr uint32_t kFrames = 100'000;
+    constexpr uint32_t kTailFrames = 500;
+    Open({.frames = kFrames}, 2, std::chrono::hours(1));
+    ASSERT_EQ(disk->StartThread(), 0);
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(order);
+        Stream::reference_t reference = Order(kFrames - kTailFrames);
+        ASSERT_TRUE(test::WaitUntil([&] {
+            return (reference.Stream || PickUp(reference)) &&
+                   reference.State() == Stream::stream_state_end;
+        }));
+        EXPECT_EQ(reference.Stream->GetReadSpace(), int{kTailFrames});
+        reference.Stream->IncrementReadPos(kTailFrames);
+    }
+    disk->StopThread();
 }
 
 }  // namespace

@@ -18,17 +18,27 @@ inline void FlatEnvelope(::gig::DimensionRegion& cell) {
 /// What a note of velocity 127 on a default dimension region must sound like, frame by frame.
 class ExpectedNote {
 public:
-    /// Of a cell that starts at `startFrame` of its sample.
-    explicit ExpectedNote(Wave played, int key = 60, uint32_t startFrame = 0)
+    /// Of a cell that starts at `startFrame` of its sample, on a device of `deviceRate`.
+    explicit ExpectedNote(Wave played, int key = 60, uint32_t startFrame = 0,
+                          unsigned deviceRate = 44100)
         : wave(std::move(played)),
-          pitch(static_cast<float>(std::exp2((key - 60) / 12.0))),
+          pitch(static_cast<float>(static_cast<double>(wave.rate) / deviceRate *
+                                   std::exp2((key - 60) / 12.0))),
           start(startFrame) {}
 
     /// A note on a cell edited by FlatEnvelope, heard from its first frame on.
-    static ExpectedNote Flat(Wave played, int key, uint32_t startFrame) {
-        ExpectedNote note(std::move(played), key, startFrame);
+    static ExpectedNote Flat(Wave played, int key, uint32_t startFrame,
+                             unsigned deviceRate = 44100) {
+        ExpectedNote note(std::move(played), key, startFrame, deviceRate);
         note.fullScale = kFlatFullScale;
         note.settlingFrames = 0;
+        return note;
+    }
+
+    /// The same at a pitch that the key alone does not give.
+    static ExpectedNote FlatAtPitch(Wave played, double pitch) {
+        ExpectedNote note = Flat(std::move(played), 60, 0);
+        note.pitch = static_cast<float>(pitch);
         return note;
     }
 

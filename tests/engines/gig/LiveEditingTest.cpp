@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ExpectedNote.h"
 #include "RemoteEditor.h"
@@ -126,18 +129,33 @@ TEST_F(LiveEditingTest, NewSampleIsCachedAndTheOldOneOnlyWhileSomethingUsesIt) {
     EXPECT_TRUE(ExpectedNote(kSpare).Matches(Render(10'000)));
 }
 
-TEST_F(LiveEditingTest, CellMovedToALateStartIsCachedFromThere) {
+TEST_F(LiveEditingTest, CellMovedToALateStartIsCachedFromThereWhateverTheChangeAnnounced) {
     constexpr uint32_t kLastStart = 65'535;
-    Load(path);
-    editor = &OpenEditor();
-    editor->Run([](RemoteEditor& editor, Instrument& instrument) {
-        ::gig::DimensionRegion* const cell = CellOf(instrument, kHighKey);
-        editor.Change(cell, "gig::DimensionRegion", [&] { cell->SampleStartOffset = kLastStart; });
-    });
-    engine().CatchUpWithDisk();
-    NoteOn(kHighKey);
-    EXPECT_TRUE(
-        ExpectedNote(kHigh, kHighKey, kLastStart).Matches(Render(50'000, 0, kDiskAsleepFrames)));
+    // The cell, or what holds it.
+    const std::vector<std::pair<const char*, std::function<void*(Instrument&)>>> announced = {
+        {"gig::DimensionRegion", [](Instrument& i) -> void* { return CellOf(i, kHighKey); }},
+        {"gig::Region", [](Instrument& i) -> void* { return i.GetRegion(kHighKey); }},
+        {"gig::Instrument", [](Instrument& i) -> void* { return &i; }},
+        {"gig::File", [](Instrument& i) -> void* { return i.GetFile(); }},
+    };
+    for (const auto& [type, object] : announced) {
+        SCOPED_TRACE(type);
+        Load(path);
+        editor = &OpenEditor();
+        editor->Run([&](RemoteEditor& editor, Instrument& instrument) {
+            editor.Change(object(instrument), type,
+                          [&] { CellOf(instrument, kHighKey)->SampleStartOffset = kLastStart; });
+        });
+        engine().CatchUpWithDisk();
+        NoteOn(kHighKey);
+        EXPECT_TRUE(ExpectedNote(kHigh, kHighKey, kLastStart)
+                        .Matches(Render(50'000, 0, kDiskAsleepFrames)));
+        NoteOff(kHighKey);
+        editor->Quit();
+        editor = nullptr;
+        Load(kSpare);  // The next round loads the file afresh, with its caches.
+        ASSERT_TRUE(RenderUntilSilent());
+    }
 }
 
 TEST_F(LiveEditingTest, RemovingSamplesFirstEndsEveryVoiceOnThemOrphansIncluded) {

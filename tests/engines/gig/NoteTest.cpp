@@ -54,6 +54,103 @@ TEST(Note, StartsAtItsFrameAndEndsAfterItsRelease) {
     EXPECT_EQ(rig.engine().VoiceCountMax(), 2);
 }
 
+/// Stands between messages that come a good while apart.
+constexpr Message kLater = {0, 0, 0};
+
+/// Plays `messages` from frame `first` on, in blocks of `block` frames. Those between two `kLater`
+/// come `apart` frames after each other; the next group 1000 frames after the last. Returns the
+/// summed weights of the tones that sound when all has settled.
+long Played(EngineRig& rig, const std::vector<Message>& messages, size_t first, size_t apart,
+            unsigned block) {
+    std::vector<size_t> frames;
+    for (size_t frame = first; const Message& message : messages) {
+        if (message == kLater) {
+            frame += 1000;
+        } else {
+            frames.push_back(frame);
+            frame += apart;
+        }
+    }
+    std::vector<Message> sent;
+    std::ranges::copy_if(messages, std::back_inserter(sent), [](auto& m) { return m != kLater; });
+
+    const size_t end = frames.back() + kSettleFrames;
+    Recording out;
+    for (size_t done = 0, next = 0; done < end; done += block) {
+        for (; next < sent.size() && frames[next] < done + block; ++next) {
+            rig.midi.Send(sent[next], static_cast<int>(frames[next] - done));
+        }
+        out = rig.Render(block, block);
+    }
+    return std::lround(WeightOf(out.left.back()));
+}
+
+/// Events on one frame, or within one step of the modulation, act in the order they came, whatever
+/// the blocks: a note-off ends a note that began on its own frame, and a pedal or All Notes Off
+/// acts on the notes before it and not on those after.
+TEST(Note, EventsOnOneFrameActInTheirOrder) {
+    const Message down = Pedal(kSustain, true);
+    const Message up = Pedal(kSustain, false);
+    const Message allNotesOff = Control(kAllNotesOff);
+    struct Case {
+        bool mono;
+        std::vector<Message> messages;
+        long heard;  ///< Key 60 weighs 1, 61 2, 64 16 and 67 128.
+    };
+    std::vector<Case> cases = {
+        {false, {On(60), Off(60)}, 0},
+        {false, {On(60), On(60, 0)}, 0},
+        {false, {Off(60), On(60)}, 1},
+        {false, {On(60), Off(60), On(60)}, 2},  // A restrike revives the dying voice.
+        {false, {On(60), On(60), Off(60)}, 0},
+        {false, {On(60), On(61), Off(60)}, 2},
+        {false, {down, On(60), Off(60)}, 1},
+        {false, {On(60), down, Off(60)}, 1},
+        {false, {On(60), Off(60), down}, 1},  // The pedal catches a note dying away.
+        {false, {down, On(60), Off(60), up}, 0},
+        {false, {On(60), Off(60), down, up}, 0},
+        {false, {On(60), down, up, Off(60)}, 0},
+        {false, {On(60), allNotesOff}, 0},
+        {false, {allNotesOff, On(60)}, 1},
+        {false, {down, On(60), allNotesOff}, 0},
+        {false, {On(60), allNotesOff, On(61)}, 2},
+        {true, {On(60), Off(60)}, 0},
+        {true, {On(60), On(64)}, 16},
+        {true, {On(60), On(64), Off(64)}, 1},  // Key 60 is still held.
+        {true, {On(60), On(64), Off(60)}, 16},
+        {true, {On(60), On(64), Off(64), Off(60)}, 0},
+        {true, {On(60), On(64), Off(60), Off(64)}, 0},
+        {true, {down, On(60), On(64), Off(64), Off(60)}, 1},
+        {true, {On(60), On(64), allNotesOff}, 0},
+    };
+    // A chord let go at once, in any order, whether its keys came at once or in turn.
+    std::vector<int> keys = {60, 64, 67};
+    do {
+        for (const bool inTurn : {false, true}) {
+            Case chord{true, {On(60), On(64), On(67)}, 0};
+            if (inTurn) chord.messages = {On(60), kLater, On(64), kLater, On(67), kLater};
+            for (const int key : keys) chord.messages.push_back(Off(key));
+            cases.push_back(chord);
+        }
+    } while (std::ranges::next_permutation(keys).found);
+
+    EngineRig rig;
+    rig.Load(ToneKeys());
+    for (const unsigned block : {1u, 7u, 64u, 256u}) {
+        for (const size_t first : {0u, 251u}) {
+            for (const size_t apart : {0u, 1u, 31u / 6}) {  // The longest case stays within a step.
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "case " << &c - cases.data() << ", block " << block << ", from "
+                                 << first << ", apart " << apart);
+                    Clear(rig, c.mono);
+                    EXPECT_EQ(Played(rig, c.messages, first, apart, block), c.heard);
+                }
+            }
+        }
+    }
+}
+
 TEST(Note, BeyondTheFragmentOpensTheNextOneAndBlocksNothing) {
     EngineRig rig;
     rig.Load(ToneKeys());
@@ -236,6 +333,15 @@ TEST(ReleaseTrigger, SoundsOnceAtTheNoteOffWithTheNoteOnsVelocity) {
     EXPECT_EQ(Heard(rig), 2);
     rig.NoteOff(60);
     EXPECT_EQ(Heard(rig), 0);
+
+    // Let go unheard, it would have passed before the channel is heard again.
+    rig.NoteOn(60);
+    rig.Render();
+    rig.channel.SetMute(1);
+    rig.NoteOff(60);
+    rig.Render();
+    rig.channel.SetMute(0);
+    EXPECT_EQ(Heard(rig), 0);
 }
 
 TEST(KeyGroup, ANoteCutsOffTheLastOneOfItsGroupWithAllItsLayers) {
@@ -334,21 +440,71 @@ TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
     EXPECT_NEAR(pitchAt(0.4), 1, 0.01);
 }
 
-TEST(Mute, FreezesVoicesAndCountsAndDropsNotes) {
+TEST(Mute, FreezesHeldVoicesAndCountsAndDropsNoteOns) {
     EngineRig rig;
     rig.Load({.frames = 2000, .signal = Ramp()});
     rig.NoteOn(60);
+    rig.NoteOn(48);  // At half the speed.
     rig.Render(1024);
 
     rig.channel.SetMute(1);
-    rig.NoteOff(60);
+    rig.NoteOff(48);
     rig.NoteOn(72);
     EXPECT_THAT(rig.Render(4096).left, Each(0));
-    EXPECT_EQ(rig.Voices(), 1);
+    EXPECT_EQ(rig.Voices(), 2);
     EXPECT_EQ(rig.engine().VoiceCount(), 0);
 
+    // Only the key still held comes back, where it stood.
     rig.channel.SetMute(0);
     EXPECT_NEAR(WeightOf(rig.Render(512).left.back()) * kValuePerWeight, 1535, 0.1);
+    EXPECT_EQ(rig.Voices(), 1);
+}
+
+/// What unmuting brings back after a channel was muted, muted by a solo elsewhere, or after the
+/// events that came meanwhile: the notes that would still sound had it been heard.
+TEST(Mute, LetsGoOfWhatWouldHaveEndedMeanwhile) {
+    struct Case {
+        const char* name;
+        std::vector<Message> before;  ///< Heard.
+        std::vector<Message> muted;
+        long heard;
+    };
+    const Case kCases[] = {
+        {"note-off", {On(60), On(61)}, {Off(60)}, 2},
+        {"note-on of velocity 0", {On(60)}, {On(60, 0)}, 0},
+        {"sustain lifted",
+         {Pedal(kSustain, true), On(60), On(61), Off(60)},
+         {Pedal(kSustain, false)},
+         2},
+        {"sostenuto lifted",
+         {On(60), Pedal(kSostenuto, true), Off(60), On(61)},
+         {Pedal(kSostenuto, false)},
+         2},
+        {"note-off under the sustain pedal", {Pedal(kSustain, true), On(60)}, {Off(60)}, 1},
+        {"sustain down before the note-off", {On(60)}, {Pedal(kSustain, true), Off(60)}, 1},
+        {"sustain down after the note-off", {On(60)}, {Off(60), Pedal(kSustain, true)}, 1},
+        {"all notes off", {Pedal(kSustain, true), On(60)}, {Control(kAllNotesOff)}, 0},
+        {"reset all controllers",
+         {Pedal(kSustain, true), On(60), Off(60)},
+         {Control(kResetAllControllers)},
+         0},
+        {"solo key let go in mono mode", {Control(kMonoModeOn), On(60), On(62)}, {Off(62)}, 1},
+    };
+    EngineRig rig;
+    rig.Load(ToneKeys());
+    for (const int mute : {1, -1}) {  // -1: muted because another channel is solo.
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mute " << mute);
+            Clear(rig, false);
+            for (const Message& message : c.before) rig.midi.Send(message);
+            rig.Render();
+            rig.channel.SetMute(mute);
+            for (const Message& message : c.muted) rig.midi.Send(message);
+            rig.Render(4096);
+            rig.channel.SetMute(0);
+            EXPECT_EQ(Heard(rig), c.heard);
+        }
+    }
 }
 
 }  // namespace

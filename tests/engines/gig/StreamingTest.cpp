@@ -190,6 +190,69 @@ TEST_P(StartedNotes, PlayEveryFrameFromTheirStartWhileTheDiskSleeps) {
 INSTANTIATE_TEST_SUITE_P(, StartedNotes, testing::ValuesIn(kStartedNotes),
                          [](const auto& info) { return info.param.name; });
 
+/// A note pitched up as far as a voice goes, by its key, the bend and a sample rate above the
+/// device's, in the largest fragments. Its first fragment has to come from RAM.
+struct RaisedNote {
+    const char* name;
+    Wave wave;
+    unsigned deviceRate;
+    unsigned block;
+    int key;
+    int bend = 0;
+    int noteFrame = 0;
+};
+
+const Wave kLongStereoAt88k{.frames = 1'500'000, .channels = 2, .rate = 88'200};
+const Wave kLongAt88k{.frames = 1'500'000, .rate = 88'200};
+const Wave kAt88k{.frames = 300'000, .rate = 88'200};
+const Wave kStereoAt96k{.frames = 300'000, .channels = 2, .rate = 96'000};
+const Wave k24At96k{.frames = 300'000, .bits = 24, .rate = 96'000};
+const Wave kCompressedAt96k{.frames = 400'000, .rate = 96'000, .compressed = true};
+const Wave kStereoAt66k{.frames = 300'000, .channels = 2, .rate = 66'150};
+const Wave kStereo24At288k{.frames = 300'000, .channels = 2, .bits = 24, .rate = 288'000};
+const Wave kAt192k{.frames = 400'000, .rate = 192'000};
+
+const RaisedNote kRaisedNotes[] = {
+    {"BentAboveTheHighestKey", kLongStereoAt88k, 44'100, 4096, 99, 8191, 230},
+    {"DoubleRateThreeOctavesUp", kAt88k, 44'100, 4096, 96, 0, 230},
+    {"FasterSampleOnTheHighestKeyInOddBlocks", kStereoAt96k, 44'100, 3000, 99},
+    {"FasterSampleOnTheHighestKeyForOneFrame24", k24At96k, 44'100, 4096, 99, 0, 4095},
+    {"TwelveTimesInOddBlocks", kStereoAt66k, 44'100, 3000, 96},
+    {"TwelveTimesAt192kHz", kStereo24At288k, 192'000, 4096, 96, 0, 17},
+    {"At96kHzFromA192kHzSample", kAt192k, 96'000, 8192, 96, 0, 1},
+    {"CompressedBentDownALittle", kCompressedAt96k, 48'000, 8192, 99, -1, 1000},
+    {"TheLargestBlocks", kLongAt88k, 44'100, 65'536, 99, 0, 300},
+};
+
+void PrintTo(const RaisedNote& note, std::ostream* out) {
+    *out << note.name;
+}
+
+using RaisedNotes = testing::TestWithParam<RaisedNote>;
+
+TEST_P(RaisedNotes, PlayEveryFrameWhileTheDiskSleepsThroughTheFirstFragment) {
+    const RaisedNote& note = GetParam();
+    EngineRig rig({.fragment = note.block, .rate = note.deviceRate});
+    rig.Load(note.wave, [](::gig::DimensionRegion& cell) { FlatEnvelope(cell); });
+    rig.engine().CatchUpWithDisk();
+
+    // Every case is faster than the voice's limit of four octaves up, or exactly at it.
+    const double asked = std::exp2((note.key - 60) / 12.0) * note.wave.rate / note.deviceRate;
+    const double pitch = std::min(asked, 16.0);
+    rig.Bend(note.bend);
+    rig.NoteOn(note.key, 127, note.noteFrame);
+    const auto length = static_cast<size_t>(note.wave.frames / pitch);
+    const Recording heard = rig.Render(note.noteFrame + length + 1000, 0, note.block);
+    const Recording fromTheNote{{heard.left.begin() + note.noteFrame, heard.left.end()},
+                                {heard.right.begin() + note.noteFrame, heard.right.end()}};
+    EXPECT_TRUE(ExpectedNote::FlatAtPitch(note.wave, pitch).Matches(fromTheNote));
+    EXPECT_EQ(rig.engine().DiskStreamCountMax(), 1);
+    ExpectNothingLeft(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RaisedNotes, testing::ValuesIn(kRaisedNotes),
+                         [](const auto& info) { return info.param.name; });
+
 /// Plays an endless note as a host would, with only the engine's own thread at the file.
 testing::AssertionResult PlayFromTheDiskThread(RigChannel& channel, const ExpectedNote& note) {
     constexpr size_t kStretchFrames = 40'960;

@@ -39,6 +39,8 @@ constexpr Playback kPlaybacks[] = {
     {"start beyond the loop", 500.5, 0.99f, {10, 90, 80, 0, 0}, kFrames},
     {"data ends within a run", 3.25, 1.37f, {100, 260, 160, 0, 0}, 150},
     {"data ends with the loop", 0, 1, {0, 64, 64, 0, 0}, 64},
+    {"data ends with a counted loop", 3.5, 0.77f, {40, 64, 24, 2, 2}, 64},
+    {"data ends with a loop of one frame", 0.25, 1.3f, {63, 64, 1, 0, 0}, 64},
     {"start beyond the data", 700, 2.5f, {10, 90, 80, 0, 0}, 50},
     {"no data", 0, 0.5f, {10, 90, 80, 0, 0}, 0},
 };
@@ -71,6 +73,7 @@ void ExpectSameAsPlain(int mode, const Playback& playback, bool avx2) {
 
     test::PlainVoice plain;
     plain.source = padded.data();
+    plain.frames = playback.validFrames;
     plain.leftFilter.Tune({40, 90});
     plain.rightFilter.Tune({110, 10});
     plain.loop = playback.loop;
@@ -150,6 +153,14 @@ TEST(Synthesizer, LoopReadsItsEndFrameOnceAndPlaysOnAfterItsCycles) {
     rendering.loop = {.Start = 2, .End = 4, .Size = 2, .TotalCycles = 2, .CyclesLeft = 2};
     EXPECT_THAT(rendering.Left(mode_bit_loop, 10),
                 ElementsAre(100, 200, 300, 400, 300, 400, 300, 400, 500, 600));
+}
+
+TEST(Synthesizer, LoopEndingWithTheDataReadsItsStartThereUntilItsLastPass) {
+    Rendering rendering(kRamp, kRamp.size(), 6.5, 0.5f);
+    rendering.loop = {.Start = 2, .End = 8, .Size = 6, .TotalCycles = 1, .CyclesLeft = 1};
+    EXPECT_THAT(
+        rendering.Left(mode_bit_loop | mode_bit_interpolate, 16),
+        ElementsAre(650, 700, 450, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 350, 0));
 }
 
 TEST(Synthesizer, DistantLoopEndAtTheSlowestPitchStillMakesProgress) {

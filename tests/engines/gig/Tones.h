@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -61,6 +62,36 @@ inline long Heard(RigChannel& channel) {
 
 inline void Press(RigChannel& channel, std::initializer_list<int> keys) {
     for (const int key : keys) channel.NoteOn(key);
+}
+
+/// A channel message on MIDI channel 0, as a port takes it.
+using Message = std::array<uint8_t, 3>;
+
+inline Message On(int key, int velocity = 100) {
+    return {0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)};
+}
+
+inline Message Off(int key) {
+    return {0x80, static_cast<uint8_t>(key), 64};
+}
+
+inline Message Control(int controller, int value = 0) {
+    return {0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)};
+}
+
+inline Message Pedal(int controller, bool down) {
+    return Control(controller, down ? 127 : 0);
+}
+
+/// Silence, with the keys of the tones and the pedals up, and the channel in poly or mono mode.
+inline void Clear(EngineRig& rig, bool mono) {
+    using namespace gig::midi;
+    for (int key = 60; key < 68; ++key) rig.midi.Send(Off(key));
+    rig.midi.Send(Control(mono ? kMonoModeOn : kPolyModeOn));
+    rig.midi.Send(Control(kAllSoundOff));
+    rig.midi.Send(Pedal(kSustain, false));
+    rig.midi.Send(Pedal(kSostenuto, false));
+    ASSERT_TRUE(rig.RenderUntilSilent());
 }
 
 /// What `action` writes to standard output.

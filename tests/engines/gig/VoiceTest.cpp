@@ -367,6 +367,104 @@ TEST(Voice, ModulationKeepsItsTimeInBlocksOfAnySize) {
     }
 }
 
+TEST(Voice, SoundsTheSameInBlocksOfAnySize) {
+    // At a pitch that interpolates, through a loop, with a tremolo and the lowpass, and let go on a
+    // step's first frame, in a block that the step before does not share (whose end is the key's
+    // frame too). The note starts a block, so that its steps keep to the grid of 32 frames in
+    // every block size. Heard until the middle of the release: the voice's last ramp ends with its
+    // block.
+    constexpr int kNoteOn = 0;
+    constexpr int kNoteOff = 6400;
+    constexpr int kFrames = kNoteOff + 1024;
+    const auto play = [](unsigned block) {
+        FlatRig rig({.frames = 3000, .signal = Sine(12000, 37.3), .loop = {500, 2000}},
+                    [](Cell& c) {
+                        c.FineTune = 30;
+                        c.EG1Release = 0.05;
+                        c.LFO1Controller = lfo1_ctrl_internal;
+                        c.LFO1Frequency = 7;
+                        c.LFO1InternalDepth = 500;
+                        c.VCFEnabled = true;
+                        c.VCFCutoff = 70;
+                        c.VCFResonance = 40;
+                    });
+        std::vector<float> out;
+        for (int start = 0; start < kFrames; start += static_cast<int>(block)) {
+            const int end = start + static_cast<int>(block);
+            if (start <= kNoteOn && kNoteOn < end) rig.NoteOn(60, 127, kNoteOn - start);
+            if (start <= kNoteOff && kNoteOff < end) rig.NoteOff(60, kNoteOff - start);
+            const auto frames = std::min<unsigned>(block, kFrames - start);
+            const std::vector<float> left = rig.Render(frames, frames).left;
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        return out;
+    };
+    // In blocks of 32 every step lies in one block; in the others the blocks cut the steps.
+    const std::vector<float> whole = play(32);
+    for (const unsigned block : {1, 3, 31, 33, 100, 256}) {
+        const std::vector<float> heard = play(block);
+        ASSERT_EQ(heard.size(), whole.size());
+        double largest = 0;
+        for (size_t i = 0; i < heard.size(); ++i) {
+            largest = std::max(largest, std::abs(double{heard[i]} - whole[i]));
+        }
+        // Only the rounding of gains and positions may differ.
+        EXPECT_LT(largest, 1e-6) << "blocks of " << block;
+    }
+}
+
+TEST(Voice, KeyChangesWithinAStepActAsIfTheyCameWhenTheNextBegins) {
+    // The note starts at frame 1000, so in blocks of 1 its steps begin at 1000 + 32 k: at 19976
+    // and at 20008.
+    constexpr int kNoteOn = 1000;
+    constexpr int kNextStep = 20008;
+    constexpr int kFrames = kNextStep + 8000;
+    constexpr int kPedal = 64;
+    enum Change { kKeyUp, kPedalDown, kPedalUp };
+    struct Timed {
+        int frame;
+        Change change;
+    };
+    // Blocks of 1 have no step start between the changes and the next step.
+    const struct {
+        const char* what;
+        std::vector<Timed> withinTheStep;
+    } kCases[] = {
+        {"a release", {{19977, kKeyUp}}},
+        {"a release that the pedal holds", {{19977, kKeyUp}, {19980, kPedalDown}}},
+        {"a release held and let go", {{19977, kKeyUp}, {19989, kPedalDown}, {20001, kPedalUp}}},
+    };
+    const auto play = [](unsigned block, const std::vector<Timed>& changes) {
+        FlatRig rig(kSteady, [](Cell& c) { c.EG1Release = 0.1; });
+        std::vector<float> out;
+        auto next = changes.begin();
+        for (int start = 0; start < kFrames; start += static_cast<int>(block)) {
+            if (start <= kNoteOn && kNoteOn < start + static_cast<int>(block)) {
+                rig.NoteOn(60, 127, kNoteOn - start);
+            }
+            for (; next != changes.end() && next->frame < start + static_cast<int>(block); ++next) {
+                const int at = next->frame - start;
+                if (next->change == kKeyUp) rig.NoteOff(60, at);
+                if (next->change == kPedalDown) rig.Control(kPedal, 127, at);
+                if (next->change == kPedalUp) rig.Control(kPedal, 0, at);
+            }
+            const std::vector<float> left = rig.Render(block, block).left;
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        return out;
+    };
+    for (const auto& c : kCases) {
+        std::vector<Timed> atTheNextStep = c.withinTheStep;
+        for (Timed& timed : atTheNextStep) timed.frame = kNextStep;
+        for (const unsigned block : {1}) {
+            const std::vector<float> heard = play(block, c.withinTheStep);
+            EXPECT_EQ(heard, play(block, atTheNextStep)) << c.what << ", blocks of " << block;
+            // The note was heard until the next step began, whatever followed.
+            EXPECT_NE(heard[kNextStep - 1], 0) << c.what << ", blocks of " << block;
+        }
+    }
+}
+
 TEST(Voice, ReleaseTriggerFallsWithTheTimeTheKeyWasHeld) {
     const struct {
         uint8_t decay;
@@ -556,6 +654,95 @@ TEST(Voice, LoopEndingJustBeforeTheCachesEndIsNeverOverrun) {
         ASSERT_NEAR(out.left[i], wave.At(frame) * kWordLevel * kFlatEnvelope, 1e-6) << i;
     }
 }
+
+/// A loop that ends on the sample's last frame, held from a note-on off the block grid for dozens
+/// of passes. What is read behind the loop's end is its start, on every pass; after the last of its
+/// cycles the sample ends in silence.
+struct LoopToTheEnd {
+    int channels;
+    int bits;
+    bool streamed;
+    uint32_t sampleRate;
+    unsigned deviceRate;
+    unsigned block;
+    uint32_t cycles;  ///< 0 is endless.
+
+    /// Of a short sample the whole or, when counted, the end; of one that plays from the disk even
+    /// where the largest blocks cache more, the end. No frame is near silence, so that each read of
+    /// it shows.
+    Wave Played() const {
+        const uint32_t frames = streamed ? 80'000 : 1000;
+        const uint32_t start = streamed ? 79'500 : cycles ? 250 : 0;
+        const Signal fingerprint = Fingerprint(bits);
+        const int32_t halfScale = 1 << (bits - 2);
+        return {.frames = frames,
+                .signal = [=](uint32_t frame,
+                              int channel) { return halfScale + fingerprint(frame, channel) / 2; },
+                .channels = channels,
+                .bits = bits,
+                .rate = sampleRate,
+                .loop = {start, frames - start, LoopKind::Forward, cycles}};
+    }
+};
+
+void PrintTo(const LoopToTheEnd& c, std::ostream* out) {
+    *out << (c.channels == 2 ? "stereo " : "mono ") << c.bits << " bits "
+         << (c.streamed ? "streamed" : "in RAM") << ", " << c.sampleRate << " on " << c.deviceRate
+         << ", block " << c.block << ", cycles " << c.cycles;
+}
+
+/// Every format, storage, pair of rates and size of block; endless or counted loops alternate with
+/// the formats, so that each of the others meets both.
+std::vector<LoopToTheEnd> AllLoopsToTheEnd() {
+    std::vector<LoopToTheEnd> cases;
+    for (const int channels : {1, 2}) {
+        for (const int bits : {16, 24}) {
+            const uint32_t cycles = (channels == 2) != (bits == 24) ? 3 : 0;
+            for (const bool streamed : {false, true}) {
+                for (const uint32_t sampleRate : {44100u, 48000u}) {
+                    for (const unsigned deviceRate : {44100u, 48000u}) {
+                        for (const unsigned block : {1u, 256u, 4096u}) {
+                            cases.push_back(
+                                {channels, bits, streamed, sampleRate, deviceRate, block, cycles});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+using LoopsToTheEnd = testing::TestWithParam<LoopToTheEnd>;
+
+TEST_P(LoopsToTheEnd, GoOnFromTheLoopStartAndNeverReadTheSilenceBehind) {
+    const LoopToTheEnd& c = GetParam();
+    const Wave wave = c.Played();
+    FlatRig rig(wave, {}, {.fragment = c.block, .rate = c.deviceRate});
+    constexpr unsigned kNoteFrame = 777;
+    const unsigned before = kNoteFrame / c.block * c.block;
+    rig.Render(before);
+    rig.NoteOn(60, 127, static_cast<int>(kNoteFrame - before));
+
+    const unsigned delay = kNoteFrame - before;
+    // At least 40 passes of an endless loop.
+    const unsigned frames = c.streamed ? c.deviceRate * 5 / 2 : c.deviceRate;
+    Recording heard = rig.Render(delay + frames);
+    for (const std::vector<float>* side : {&heard.left, &heard.right}) {
+        ASSERT_THAT(std::vector<float>(side->begin(), side->begin() + delay), testing::Each(0));
+    }
+    heard.left.erase(heard.left.begin(), heard.left.begin() + delay);
+    heard.right.erase(heard.right.begin(), heard.right.begin() + delay);
+    EXPECT_TRUE(ExpectedNote::Flat(wave, 60, 0, c.deviceRate).Matches(heard));
+    EXPECT_EQ(rig.Voices(), c.cycles == 0 ? 1 : 0);
+    EXPECT_EQ(rig.engine().DiskStreamCountMax(), c.streamed ? 1 : 0);
+
+    rig.NoteOff(60);
+    EXPECT_TRUE(rig.RenderUntilSilent());
+    EXPECT_EQ(rig.engine().DiskStreamCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LoopsToTheEnd, testing::ValuesIn(AllLoopsToTheEnd()));
 
 TEST(Voice, RefusedStreamStartsNoVoice) {
     FlatRig rig({.frames = 40000});
