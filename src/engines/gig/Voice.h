@@ -167,8 +167,14 @@ private:
     void ConsumeStream();
     void Synthesize(unsigned samples, Frames source, unsigned skip);
     EventCursor FirstEvent(RTList<Event>& events) const;
-    void BeginStep(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);
+    bool FinishCutStep(unsigned& frame, unsigned samples, bool killed);
+    bool RunPlainSteps(unsigned& frame, unsigned samples);
+    bool RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed,
+                  bool sourceFixed);
+    bool BeginCutStep(unsigned frames, unsigned room);
+    unsigned BeginStep(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);
     void EndStep();
+    void EndWholeStep(unsigned frames);
     void HoldTransitions(EventCursor& keyEvent);
     void TakeHeldTransitions();
     void TakeOldestHeldTransition();
@@ -177,11 +183,13 @@ private:
     unsigned PlayAhead(unsigned samples);
     void TakeBackAhead();
     void ScheduleKill(unsigned samples);
+    float ModulateStep(unsigned end);
     void StartFadeOutIfDue(unsigned end);
     float ModulateVolume();
     void ModulatePitch();
     void ModulateFilter();
-    void SetGainRamp(float volume);
+    void SetGainRamp(float volume, unsigned frames);
+    void SynthesizeRun(unsigned frames);
     bool RunSynthesis(unsigned frames);
     void AdvanceEnvelopes(unsigned frames);
 

@@ -128,6 +128,12 @@ void Voice::ConsumeStream() {
     if (lastWordsPlayed || !HasStream()) playback_state = playback_state_end;
 }
 
+/// The next `frames` of the output from where the source stands, with the step's pitch and ramp.
+inline void Voice::SynthesizeRun(unsigned frames) {
+    synthesis_params.Remaining = frames;
+    RunSynthesisFunction(synthesis_mode, &synthesis_params, &loop_params);
+}
+
 void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     synthesis_params.pSource = source.start;
     synthesis_params.SourceFrames = source.count;
@@ -137,36 +143,95 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     FragmentEvents events{FirstEvent(*engine_channel->events),
                           FirstEvent(*engine_channel->keys[note_key].events)};
     events.any = events.channel || events.key || step.held > 0;
-    unsigned frame = skip + (step.ahead > 0 ? PlayAhead(samples) : 0);
     // A kill's fade-out has to end within this fragment, so here the steps start with the
-    // fragment, one for each sub-fragment however short. A step that the last one began is cut
-    // short.
+    // fragment, one for each sub-fragment however short, and a step that the last one began is
+    // cut short.
     const bool killed = kill_event.has_value();
-    if (killed) {
-        if (step.left > 0) EndStep();
-        ScheduleKill(samples);
+    unsigned frame = skip;
+    if (step.left > 0 && !FinishCutStep(frame, samples, killed)) [[unlikely]] {
+        return;
     }
+    if (killed) ScheduleKill(samples);
 
-    for (; frame < samples;) {
-        if (step.left == 0) {
-            BeginStep(events, frame, samples, killed);
-            if (frame + step.frames > samples && MayRenderAhead()) {
-                RenderAhead(samples - frame);
-                break;
-            }
-        }
-        const unsigned frames = std::min(step.left, samples - frame);
-        if (!RunSynthesis(frames) || !eg1.active()) return;
-        frame += frames;
-        step.left -= frames;
-        if (step.left == 0) EndStep();
+    // A voice that has left RAM, or never needs to, cannot change its source within the fragment.
+    const bool sourceFixed = !disk_voice || playback_state != playback_state_ram;
+    if (sourceFixed && step.begun && !killed && !events.any) [[likely]] {
+        if (!RunPlainSteps(frame, samples)) return;
     }
+    if (!RunSteps(events, frame, samples, killed, sourceFixed)) return;
     // Where no step begins in the fragment, its events are taken now, for the next step: the lists
     // are emptied with every fragment. The envelopes' are held for it, since the step that runs
     // counts against the stage they are in.
     if (!events.any) return;
     if (events.channel) processCCEvents(events.channel, samples);
     if (events.key) HoldTransitions(events.key);
+}
+
+/// The step that the last fragment cut: played on, or ended for a kill, whose fade-out cannot wait
+/// for the rest of a step rendered ahead. Returns false if the voice has ended.
+inline bool Voice::FinishCutStep(unsigned& frame, unsigned samples, bool killed) {
+    if (killed) {
+        if (step.ahead > 0) TakeBackAhead();
+        EndStep();
+    } else if (step.ahead > 0) {
+        frame += PlayAhead(samples);
+    } else {
+        const unsigned frames = std::min(step.left, samples - frame);
+        if (!RunSynthesis(frames) || !eg1.active()) return false;
+        frame += frames;
+        step.left -= frames;
+        if (step.left == 0) EndStep();
+    }
+    return true;
+}
+
+/// Whole steps with nothing to heed but the voice's own modulation, most of them, as long as the
+/// fragment has room for one. They keep their length and progress in registers. Returns false if
+/// the voice has ended.
+inline bool Voice::RunPlainSteps(unsigned& frame, unsigned samples) {
+    for (; samples - frame >= kSubFragmentFrames; frame += kSubFragmentFrames) {
+        synthesis_params.CurrentPitch = pitch_base * pitch_bend;
+        SetGainRamp(ModulateStep(frame + kSubFragmentFrames), kSubFragmentFrames);
+        SynthesizeRun(kSubFragmentFrames);
+        if (!eg1.active()) return false;
+        EndWholeStep(kSubFragmentFrames);
+    }
+    return true;
+}
+
+/// The other steps from `frame`, to the one that the fragment's end cuts, which is rendered ahead
+/// where it may be. Returns false if the voice has ended.
+inline bool Voice::RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed,
+                            bool sourceFixed) {
+    while (frame < samples) {
+        const unsigned frames = BeginStep(events, frame, samples, killed);
+        const unsigned room = samples - frame;
+        if (frames > room) [[unlikely]] {
+            return BeginCutStep(frames, room);
+        }
+        if (sourceFixed) [[likely]] {
+            SynthesizeRun(frames);
+        } else if (!RunSynthesis(frames)) {
+            return false;
+        }
+        if (!eg1.active()) return false;
+        frame += frames;
+        EndWholeStep(frames);
+    }
+    return true;
+}
+
+/// A step of `frames` of which the fragment has only `room`.
+inline bool Voice::BeginCutStep(unsigned frames, unsigned room) {
+    step.frames = frames;
+    step.left = frames;
+    if (MayRenderAhead()) {
+        RenderAhead(room);
+        return true;
+    }
+    if (!RunSynthesis(room) || !eg1.active()) return false;
+    step.left -= room;
+    return true;
 }
 
 void Voice::HoldTransitions(EventCursor& keyEvent) {
@@ -193,9 +258,9 @@ inline void Voice::TakeOldestHeldTransition() {
 }
 
 /// Sets the modulation of the step that begins at `frame`, after the events up to its end within
-/// this fragment. Later ones wait for the next step.
-inline void Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned samples,
-                             bool killed) {
+/// this fragment, and returns its length. Later events wait for the next step.
+inline unsigned Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned samples,
+                                 bool killed) {
     const unsigned end = std::min(frame + kSubFragmentFrames, samples);
     synthesis_params.CurrentPitch = pitch_base * pitch_bend;
     if (events.any) [[unlikely]] {
@@ -204,24 +269,19 @@ inline void Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned sa
         if (events.key) processTransitionEvents(events.key, end);
         events.any = events.channel || events.key;
     }
-    StartFadeOutIfDue(end);
-
-    ModulatePitch();
-    if (IsFiltered()) ModulateFilter();
-    const float volume = ModulateVolume();
+    const float volume = ModulateStep(end);
     // A step that the voice may not outlive ends with the fragment, and its ramp with it. A note's
     // first step ends where the fragment's would, so that in blocks of a multiple of 32 frames the
     // steps keep to the blocks and none is cut.
-    if (killed || !eg1.active()) {
-        step.frames = end - frame;
-    } else if (!step.begun) {
-        step.frames = kSubFragmentFrames - frame % kSubFragmentFrames;
-    } else {
-        step.frames = kSubFragmentFrames;
+    unsigned frames = kSubFragmentFrames;
+    if (killed || !eg1.active()) [[unlikely]] {
+        frames = end - frame;
+    } else if (!step.begun) [[unlikely]] {
+        frames = kSubFragmentFrames - frame % kSubFragmentFrames;
     }
     step.begun = true;
-    step.left = step.frames;
-    SetGainRamp(volume);
+    SetGainRamp(volume, frames);
+    return frames;
 }
 
 /// After the last frame of a step, or when a kill cuts one short.
@@ -234,6 +294,14 @@ inline void Voice::EndStep() {
     }
     AdvanceEnvelopes(step.frames - step.left);
     step.left = 0;
+}
+
+/// After the last frame of a step that one fragment rendered whole, and so never had to note its
+/// progress.
+inline void Voice::EndWholeStep(unsigned frames) {
+    synthesis_params.GainLeft = step.gain_left;
+    synthesis_params.GainRight = step.gain_right;
+    AdvanceEnvelopes(frames);
 }
 
 /// Whether the step may be rendered whole although the fragment ends within it: from RAM, and
@@ -273,14 +341,8 @@ void Voice::RenderAhead(unsigned now) {
     step.ahead = step.left;
 }
 
-/// Adds what the last fragment rendered of its last step, and returns how many frames that was:
-/// none when a kill has come, which takes the voice back to the frames played.
+/// Adds what the last fragment rendered of its last step, and returns how many frames that was.
 unsigned Voice::PlayAhead(unsigned samples) {
-    if (kill_event) {
-        // The fade-out cannot wait for the rest, since it has to end within this fragment.
-        TakeBackAhead();
-        return 0;
-    }
     const unsigned frames = std::min(step.ahead, samples);
     const unsigned first = step.frames - step.ahead;
     MoveFrames(&step.ahead_left[first], synthesis_params.pDestLeft, frames);
@@ -337,6 +399,14 @@ void Voice::ScheduleKill(unsigned samples) {
     }
 }
 
+/// The pitch, the filter and the volume of a step that ends at `end`, after its events.
+inline float Voice::ModulateStep(unsigned end) {
+    StartFadeOutIfDue(end);
+    ModulatePitch();
+    if (IsFiltered()) ModulateFilter();
+    return ModulateVolume();
+}
+
 inline void Voice::StartFadeOutIfDue(unsigned end) {
     if ((kill_event && end >= *kill_event) || (IsFiltered() && !eg2.active())) [[unlikely]] {
         eg1.enterFadeOutStage();
@@ -368,45 +438,40 @@ inline float Voice::ModulateVolume() {
     return lfo1_on ? volume * (1 - lfo1.render()) : volume;
 }
 
-/// The gains move in a line over the step, to those of `volume`.
-inline void Voice::SetGainRamp(float volume) {
+/// The gains move in a line over the step's `frames`, to those of `volume`.
+inline void Voice::SetGainRamp(float volume, unsigned frames) {
     SynthesisParam& params = synthesis_params;
     step.gain_left = pan_gain_left * volume * pan_left_smoother.render();
     step.gain_right = pan_gain_right * volume * pan_right_smoother.render();
-    if (step.frames == kSubFragmentFrames) [[likely]] {
+    if (frames == kSubFragmentFrames) [[likely]] {
         // The same as a division, since the length is a power of two, and far quicker.
         constexpr float kPerFrame = 1.0f / kSubFragmentFrames;
         params.GainStepLeft = (step.gain_left - params.GainLeft) * kPerFrame;
         params.GainStepRight = (step.gain_right - params.GainRight) * kPerFrame;
     } else {
-        params.GainStepLeft = (step.gain_left - params.GainLeft) / static_cast<float>(step.frames);
-        params.GainStepRight =
-            (step.gain_right - params.GainRight) / static_cast<float>(step.frames);
+        params.GainStepLeft = (step.gain_left - params.GainLeft) / static_cast<float>(frames);
+        params.GainStepRight = (step.gain_right - params.GainRight) / static_cast<float>(frames);
     }
 }
 
 /// A disk voice leaves RAM within these frames if its position reaches `ram_end_pos` there.
 /// Returns false if it found no stream, and so has ended.
 inline bool Voice::RunSynthesis(unsigned frames) {
-    const auto run = [this](unsigned count) {
-        synthesis_params.Remaining = count;
-        RunSynthesisFunction(synthesis_mode, &synthesis_params, &loop_params);
-    };
     if (!disk_voice || playback_state != playback_state_ram) [[likely]] {
-        run(frames);
+        SynthesizeRun(frames);
         return true;
     }
     while (playback_state == playback_state_ram && frames > 0) {
         if (synthesis_params.Pos < ram_end_pos) {
             const unsigned beforeStream = FramesBeforeStream(frames);
-            run(beforeStream);
+            SynthesizeRun(beforeStream);
             frames -= beforeStream;
         } else {
             ChangeToStream();
             if (!IsActive()) return false;
         }
     }
-    if (frames > 0) run(frames);
+    if (frames > 0) SynthesizeRun(frames);
     return true;
 }
 
