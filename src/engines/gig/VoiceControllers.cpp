@@ -65,8 +65,10 @@ float Voice::BendRatio(int bend) {
     return static_cast<float>(RTMath::CentsToFreqRatio(bend * kCentsPerBendStep));
 }
 
+/// The events before `end`: one on a step's first frame belongs to that step, whichever block the
+/// step before it began in.
 void Voice::processCCEvents(EventCursor& cursor, unsigned end) {
-    for (; cursor && cursor->FragmentPos() <= end; ++cursor) {
+    for (; cursor && cursor->FragmentPos() < end; ++cursor) {
         if (cursor->type == Event::evt_control_change &&
             cursor->controller != midi::kNoController) {
             processControlChange(cursor->controller, cursor->controller_value);
@@ -76,8 +78,9 @@ void Voice::processCCEvents(EventCursor& cursor, unsigned end) {
     }
 }
 
+/// The events before `end`, as above.
 void Voice::processTransitionEvents(EventCursor& cursor, unsigned end) {
-    for (; cursor && cursor->FragmentPos() <= end; ++cursor) {
+    for (; cursor && cursor->FragmentPos() < end; ++cursor) {
         if (cursor->type == Event::evt_release) processTransition(EGADSR::eg_event_release);
         if (cursor->type == Event::evt_cancel_release) {
             processTransition(EGADSR::eg_event_cancel_release);

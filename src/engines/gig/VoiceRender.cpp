@@ -257,7 +257,7 @@ inline void Voice::TakeOldestHeldTransition() {
     --step.held;
 }
 
-/// Sets the modulation of the step that begins at `frame`, after the events up to its end within
+/// Sets the modulation of the step that begins at `frame`, after the events before its end within
 /// this fragment, and returns its length. Later events wait for the next step.
 inline unsigned Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned samples,
                                  bool killed) {

@@ -368,13 +368,14 @@ TEST(Voice, ModulationKeepsItsTimeInBlocksOfAnySize) {
 }
 
 TEST(Voice, SoundsTheSameInBlocksOfAnySize) {
-    // At a pitch that interpolates, through a loop, with a tremolo and the lowpass, and let go on a
-    // step's first frame, in a block that the step before does not share (whose end is the key's
-    // frame too). The note starts a block, so that its steps keep to the grid of 32 frames in
-    // every block size. Heard until the middle of the release: the voice's last ramp ends with its
-    // block.
+    // At a pitch that interpolates, through a loop, with a tremolo and the lowpass, bent and let go
+    // each on a step's first frame. In blocks of 64, 100 and 256 the step before begins in the
+    // event's block, and ends on the event's frame; in blocks of 32 it does not. The note starts a
+    // block, so that its steps keep to the grid of 32 frames in every block size. Heard until the
+    // middle of the release: the voice's last ramp ends with its block.
     constexpr int kNoteOn = 0;
-    constexpr int kNoteOff = 6400;
+    constexpr int kBend = 3232;
+    constexpr int kNoteOff = 6432;
     constexpr int kFrames = kNoteOff + 1024;
     const auto play = [](unsigned block) {
         FlatRig rig({.frames = 3000, .signal = Sine(12000, 37.3), .loop = {500, 2000}},
@@ -392,6 +393,7 @@ TEST(Voice, SoundsTheSameInBlocksOfAnySize) {
         for (int start = 0; start < kFrames; start += static_cast<int>(block)) {
             const int end = start + static_cast<int>(block);
             if (start <= kNoteOn && kNoteOn < end) rig.NoteOn(60, 127, kNoteOn - start);
+            if (start <= kBend && kBend < end) rig.Bend(4096, kBend - start);
             if (start <= kNoteOff && kNoteOff < end) rig.NoteOff(60, kNoteOff - start);
             const auto frames = std::min<unsigned>(block, kFrames - start);
             const std::vector<float> left = rig.Render(frames, frames).left;
@@ -401,7 +403,7 @@ TEST(Voice, SoundsTheSameInBlocksOfAnySize) {
     };
     // In blocks of 32 every step lies in one block; in the others the blocks cut the steps.
     const std::vector<float> whole = play(32);
-    for (const unsigned block : {1, 3, 31, 33, 100, 256}) {
+    for (const unsigned block : {1, 3, 31, 33, 64, 100, 256}) {
         const std::vector<float> heard = play(block);
         ASSERT_EQ(heard.size(), whole.size());
         double largest = 0;
