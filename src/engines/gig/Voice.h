@@ -169,8 +169,7 @@ private:
     EventCursor FirstEvent(RTList<Event>& events) const;
     bool FinishCutStep(unsigned& frame, unsigned samples, bool killed);
     bool RunPlainSteps(unsigned& frame, unsigned samples);
-    bool RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed,
-                  bool sourceFixed);
+    bool RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);
     bool BeginCutStep(unsigned frames, unsigned room);
     unsigned BeginStep(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);
     void EndStep();

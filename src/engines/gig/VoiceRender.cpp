@@ -158,7 +158,7 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     if (sourceFixed && step.begun && !killed && !events.any) [[likely]] {
         if (!RunPlainSteps(frame, samples)) return;
     }
-    if (!RunSteps(events, frame, samples, killed, sourceFixed)) return;
+    if (!RunSteps(events, frame, samples, killed)) return;
     // Where no step begins in the fragment, its events are taken now, for the next step: the lists
     // are emptied with every fragment. The envelopes' are held for it, since the step that runs
     // counts against the stage they are in.
@@ -201,20 +201,14 @@ inline bool Voice::RunPlainSteps(unsigned& frame, unsigned samples) {
 
 /// The other steps from `frame`, to the one that the fragment's end cuts, which is rendered ahead
 /// where it may be. Returns false if the voice has ended.
-inline bool Voice::RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed,
-                            bool sourceFixed) {
+inline bool Voice::RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed) {
     while (frame < samples) {
         const unsigned frames = BeginStep(events, frame, samples, killed);
         const unsigned room = samples - frame;
         if (frames > room) [[unlikely]] {
             return BeginCutStep(frames, room);
         }
-        if (sourceFixed) [[likely]] {
-            SynthesizeRun(frames);
-        } else if (!RunSynthesis(frames)) {
-            return false;
-        }
-        if (!eg1.active()) return false;
+        if (!RunSynthesis(frames) || !eg1.active()) return false;
         frame += frames;
         EndWholeStep(frames);
     }
