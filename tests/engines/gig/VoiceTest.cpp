@@ -316,6 +316,20 @@ int Period(const std::vector<float>& out) {
     return troughs.size() == 2 ? troughs[1] - troughs[0] : 0;
 }
 
+/// The left side of `frames` frames rendered in blocks of `block`. Before each block, `send(start,
+/// end)` sends the events of frames `start` to `end` - 1, at their frames within the block.
+template <class Send>
+std::vector<float> RenderInBlocks(FlatRig& rig, int frames, unsigned block, Send send) {
+    std::vector<float> out;
+    for (int start = 0; start < frames; start += static_cast<int>(block)) {
+        const auto count = std::min<unsigned>(block, frames - start);
+        send(start, start + static_cast<int>(count));
+        const std::vector<float> left = rig.Render(count, count).left;
+        out.insert(out.end(), left.begin(), left.end());
+    }
+    return out;
+}
+
 TEST(Voice, ModulationKeepsItsTimeInBlocksOfAnySize) {
     constexpr double kRelease = 0.3;
     constexpr double kLfoHertz = 5;
@@ -389,17 +403,11 @@ TEST(Voice, SoundsTheSameInBlocksOfAnySize) {
                         c.VCFCutoff = 70;
                         c.VCFResonance = 40;
                     });
-        std::vector<float> out;
-        for (int start = 0; start < kFrames; start += static_cast<int>(block)) {
-            const int end = start + static_cast<int>(block);
+        return RenderInBlocks(rig, kFrames, block, [&](int start, int end) {
             if (start <= kNoteOn && kNoteOn < end) rig.NoteOn(60, 127, kNoteOn - start);
             if (start <= kBend && kBend < end) rig.Bend(4096, kBend - start);
             if (start <= kNoteOff && kNoteOff < end) rig.NoteOff(60, kNoteOff - start);
-            const auto frames = std::min<unsigned>(block, kFrames - start);
-            const std::vector<float> left = rig.Render(frames, frames).left;
-            out.insert(out.end(), left.begin(), left.end());
-        }
-        return out;
+        });
     };
     // In blocks of 32 every step lies in one block; in the others the blocks cut the steps.
     const std::vector<float> whole = play(32);
@@ -438,22 +446,16 @@ TEST(Voice, KeyChangesWithinAStepActAsIfTheyCameWhenTheNextBegins) {
     };
     const auto play = [](unsigned block, const std::vector<Timed>& changes) {
         FlatRig rig(kSteady, [](Cell& c) { c.EG1Release = 0.1; });
-        std::vector<float> out;
         auto next = changes.begin();
-        for (int start = 0; start < kFrames; start += static_cast<int>(block)) {
-            if (start <= kNoteOn && kNoteOn < start + static_cast<int>(block)) {
-                rig.NoteOn(60, 127, kNoteOn - start);
-            }
-            for (; next != changes.end() && next->frame < start + static_cast<int>(block); ++next) {
+        return RenderInBlocks(rig, kFrames, block, [&](int start, int end) {
+            if (start <= kNoteOn && kNoteOn < end) rig.NoteOn(60, 127, kNoteOn - start);
+            for (; next != changes.end() && next->frame < end; ++next) {
                 const int at = next->frame - start;
                 if (next->change == kKeyUp) rig.NoteOff(60, at);
                 if (next->change == kPedalDown) rig.Control(kPedal, 127, at);
                 if (next->change == kPedalUp) rig.Control(kPedal, 0, at);
             }
-            const std::vector<float> left = rig.Render(block, block).left;
-            out.insert(out.end(), left.begin(), left.end());
-        }
-        return out;
+        });
     };
     for (const auto& c : kCases) {
         std::vector<Timed> atTheNextStep = c.withinTheStep;
