@@ -12,21 +12,12 @@
 #include <iostream>
 #include <string>
 
-#include "support/GigBuilder.h"
+#include "RenderInstrument.h"
 #include "support/MidiFileBytes.h"
 
 namespace {
 
-// As in the rendering benchmark: every key has a sample of its own, and the tuning keeps even the
-// root key interpolating.
-constexpr int kKeys = 64;
-constexpr int kLowestKey = 28;
-constexpr int kRootKey = 60;
-constexpr int kTuningCents = 7;
-constexpr uint32_t kSampleFrames = 30000;
-constexpr Varnox::test::Loop kLoop{.start = 4000, .length = 25000};
-constexpr uint8_t kCutoff = 80;
-constexpr uint8_t kResonance = 30;
+using namespace Varnox::bench;
 
 // A tick is a frame at 44.1 kHz: 441 ticks a beat, a beat every 10 ms.
 constexpr int kTicksPerBeat = 441;
@@ -36,20 +27,7 @@ constexpr uint32_t kGridFrames = 32;
 constexpr uint8_t kVelocity = 100;
 
 void WriteInstrument(const std::string& path, bool lowpass) {
-    Varnox::test::GigBuilder gig;
-    Varnox::test::InstrumentPlan& instrument = gig.AddInstrument();
-    for (int key = kLowestKey; key < kLowestKey + kKeys; ++key) {
-        instrument.AddRegion(key, key, gig.AddSample({.frames = kSampleFrames, .loop = kLoop}))
-            .UnityNote(kRootKey)
-            .Edit([lowpass](::gig::DimensionRegion& cell) {
-                cell.FineTune = kTuningCents;
-                cell.EG1Release = cell.EG2Release = 0.1;
-                cell.VCFEnabled = lowpass;
-                cell.VCFCutoff = kCutoff;
-                cell.VCFResonance = kResonance;
-            });
-    }
-    gig.Write(path);
+    RenderInstrument({.frames = kSampleFrames, .loop = kLoop}, lowpass, 0.1).Write(path);
 }
 
 std::string VariableLength(uint32_t value) {

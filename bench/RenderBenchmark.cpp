@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Measure.h"
+#include "RenderInstrument.h"
 #include "support/EngineRig.h"
 #include "support/PlainSynthesis.h"
 
@@ -17,17 +18,6 @@ namespace {
 
 constexpr unsigned kBlockFrames = 256;
 constexpr int kBlocksPerRound = 256;  ///< A second and a half: long enough for a whole fade.
-
-// Every key has a sample of its own, and the tuning keeps even the root key interpolating.
-constexpr int kKeys = 64;
-constexpr int kLowestKey = 28;
-constexpr int kRootKey = 60;
-constexpr int kTuningCents = 7;
-constexpr uint32_t kSampleFrames = 30000;
-constexpr test::Loop kLoop{.start = 4000, .length = 25000};
-
-constexpr uint8_t kCutoff = 80;
-constexpr uint8_t kResonance = 30;
 
 // Synthesis modes.
 constexpr int kMono16 = gig::mode_bit_loop | gig::mode_bit_interpolate;
@@ -76,20 +66,7 @@ public:
 
 private:
     static test::GigBuilder Instrument(int mode, Fade fade) {
-        test::GigBuilder gig;
-        test::InstrumentPlan& instrument = gig.AddInstrument();
-        for (int key = kLowestKey; key < kLowestKey + kKeys; ++key) {
-            instrument.AddRegion(key, key, gig.AddSample(WaveFor(mode, fade)))
-                .UnityNote(kRootKey)
-                .Edit([mode](::gig::DimensionRegion& cell) {
-                    cell.FineTune = kTuningCents;
-                    cell.EG1Release = cell.EG2Release = 1;
-                    cell.VCFEnabled = mode & kLowpass;
-                    cell.VCFCutoff = kCutoff;
-                    cell.VCFResonance = kResonance;
-                });
-        }
-        return gig;
+        return RenderInstrument(WaveFor(mode, fade), mode & kLowpass, 1);
     }
 
     gig::Engine& engine() { return channels.front().engine(); }
