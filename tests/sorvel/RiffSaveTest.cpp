@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <list>
 #include <random>
+#include <vector>
 
 #include "sorvel/RIFF.h"
 #include "support/Bytes.h"
@@ -191,6 +192,46 @@ TEST_F(RiffSave, FailedSaveAsTakesAwayTheFileItCreated) {
         EXPECT_EQ(ReadFile(newPath), bytes);
         std::filesystem::remove(newPath);
     }
+}
+
+TEST_F(RiffSave, SaveAsThroughALinkToNothingMakesItsTargetAndTakesOnlyThatAway) {
+    namespace fs = std::filesystem;
+    fs::create_directory(directory.Path("sub"));
+    const String link = directory.Path("link");
+    const struct {
+        std::vector<std::pair<String, String>> links;  ///< Each link's name and what it holds.
+        String target;
+    } cases[] = {
+        {{{"link", directory.Path("new")}}, "new"},
+        {{{"link", "new"}}, "new"},
+        {{{"link", "sub/new"}}, "sub/new"},
+        {{{"link", "sub/next"}, {"sub/next", "../new"}}, "new"},
+    };
+    for (const auto& [links, name] : cases) {
+        for (const auto& [at, to] : links) fs::create_symlink(to, directory.Path(at));
+        const String target = directory.Path(name);
+        RIFF::File file(path);
+        {
+            const FullDisk disk(10000);
+            EXPECT_EQ(ErrorOf<RIFF::Exception>([&] { file.Save(link); }),
+                      "Could not resize file \"" + link + "\"")
+                << name;
+        }
+        EXPECT_FALSE(fs::exists(target)) << name;
+
+        file.Save(link);
+        EXPECT_EQ(ReadFile(target), TwoChunks(one, two)) << name;
+        for (const auto& [at, to] : links) {
+            EXPECT_EQ(fs::read_symlink(directory.Path(at)), to) << name;
+            fs::remove(directory.Path(at));
+        }
+        fs::remove(target);
+    }
+
+    fs::create_symlink("missing/new", link);
+    EXPECT_EQ(ErrorOf<RIFF::Exception>([&] { riff.Save(link); }),
+              "Could not open file \"" + link + "\" for writing");
+    EXPECT_FALSE(fs::exists(directory.Path("missing")));
 }
 
 TEST_F(RiffSave, SaveAsThatFailsHalfwayLeavesTheTreeOnTheSource) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 
 #include "sorvel/riff/Layout.h"
 
@@ -18,23 +20,42 @@ Exception CouldNotResize(const String& path) {
     return Exception("Could not resize file " + Quoted(path));
 }
 
+// As many links in a row as the kernel follows before it gives up.
+constexpr int kMostLinks = 40;
+
 struct Target {
     Descriptor descriptor;
-    bool made = false;
+    String made;  ///< The file that the save created, where it did.
 };
 
+/// Where the link at `path` points, or nothing when `path` is no link.
+std::optional<String> LinkTarget(const String& path) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return std::nullopt;
+    return std::filesystem::path(path).parent_path() / target;
+}
+
+// An exclusive create refuses a link, even one to nothing, so the file that is made is where the
+// links end, and a failure takes away no more than that file.
 Target OpenTarget(const String& path) {
-    Descriptor existing(path, Descriptor::Access::readWrite);
-    if (existing || errno != ENOENT) return {std::move(existing)};
-    Descriptor made(path, Descriptor::Access::createNew);
-    const bool isMade = static_cast<bool>(made);
-    return {std::move(made), isMade};
+    String at = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        Descriptor existing(at, Descriptor::Access::readWrite);
+        if (existing || errno != ENOENT) return {std::move(existing), {}};
+        Descriptor made(at, Descriptor::Access::createNew);
+        if (made) return {std::move(made), at};
+        if (errno != EEXIST) return {};
+        // Someone else has made the file since, or `at` is a link to nothing.
+        if (const auto next = LinkTarget(at)) at = *next;
+    }
+    return {};
 }
 
 // Not a file that someone else has put in its place since.
 void RemoveMade(const String& path, const Descriptor& made) {
     struct stat atPath, mine;
-    if (stat(path.c_str(), &atPath) == 0 && fstat(made.Get(), &mine) == 0 &&
+    if (lstat(path.c_str(), &atPath) == 0 && fstat(made.Get(), &mine) == 0 &&
         atPath.st_dev == mine.st_dev && atPath.st_ino == mine.st_ino) {
         unlink(path.c_str());
     }
@@ -152,7 +173,7 @@ void File::Save(const String& path) {
         Mode = stream_mode_read_write;
         WriteTree(layout, path);
     } catch (...) {
-        if (made) RemoveMade(path, target);
+        if (!made.empty()) RemoveMade(made, target);
         WriteHandle = &ReadHandle;
         Mode = oldMode;
         if (oldMode == stream_mode_closed) Attach({}, oldMode);
