@@ -7,7 +7,9 @@ include(GoogleTest)
 # that fails or hangs, within TIMEOUT (60 s by default). It also runs the program whole, in a random
 # order, as GoogleTest means a program to be run, within WHOLE_TIMEOUT (300 s by default): no test
 # may lean on a process of its own, or on the tests before it. Tests that use port 8888 run one at a
-# time.
+# time, and only once ControlPort.IsFree has found it free.
+set(VARNOX_USES_CONTROL_PORT RESOURCE_LOCK control_port FIXTURES_REQUIRED control_port)
+
 function(varnox_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "USES_CONTROL_PORT" "TIMEOUT;WHOLE_TIMEOUT" "LIBRARIES")
     if(NOT arg_TIMEOUT)
@@ -17,11 +19,11 @@ function(varnox_test name)
         set(arg_WHOLE_TIMEOUT 300)
     endif()
     set(lock)
-    if(arg_USES_CONTROL_PORT)
-        set(lock RESOURCE_LOCK control_port)
-    endif()
-
     add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+    if(arg_USES_CONTROL_PORT)
+        set(lock ${VARNOX_USES_CONTROL_PORT})
+        target_link_libraries(${name} PRIVATE control_port_check)
+    endif()
     target_link_libraries(${name} PRIVATE test_support ${arg_LIBRARIES} GTest::gmock_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT ${arg_TIMEOUT} ${lock})
