@@ -1,8 +1,10 @@
 #include "ConsoleWatch.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -44,7 +46,12 @@ ConsoleWatch::ConsoleWatch(Ends pipe)
     if (original < 0 || dup2(feed, STDOUT_FILENO) < 0)
         throw SystemFailure("use", "standard output");
     fcntl(feed, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only makes a writer wait sooner
+    // The signals that stop the host are for the main thread, where they end a write that stalls.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     passer = std::thread([this] { PassOn(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void ConsoleWatch::PassOn() {

@@ -252,24 +252,36 @@ TEST_F(HostProgram, TheSongsEndLetsGoOfHeldKeysAndPedalsSoTheTailEndsInSilence) 
                             [](float value) { return value == 0; }));
 }
 
-TEST_F(HostProgram, ARenderCountsTheNotesThatLackedDiskData) {
+TEST_F(HostProgram, RenderAndServeCountTheNotesThatLackedDiskData) {
     // Longer than what the sampler keeps in memory, with no stream to play the rest.
     WriteGig("long.gig", {.frames = 200000, .signal = Constant(16384)});
     directory.Write("script", "SET STREAMS 0\n");
+    constexpr std::string_view kRefused = "\nDisk stream order failed!\n";
+    const auto refusals = [&](const std::string& console) {
+        size_t count = 0;
+        for (size_t at = console.find(kRefused); at != std::string::npos;
+             at = console.find(kRefused, at + 1))
+            ++count;
+        return count;
+    };
+
     directory.Write(
         "two.mid",
         MidiFileBytes(0, 96, {Track({{0, "\x90\x3C\x7F"s}, {48, "\x90\x3E\x7F"s}}, 96)}));
-    HostProcess host({"render", "--instrument", "long.gig", "--script", "script", "--speed", "0",
-                      "two.mid", "out.wav"});
-    ASSERT_EQ(host.Wait(), 0) << host.Errors();
-    const std::string console = host.Output();
-    constexpr std::string_view kRefused = "\nDisk stream order failed!\n";
-    size_t refused = 0;
-    for (size_t at = console.find(kRefused); at != std::string::npos;
-         at = console.find(kRefused, at + 1))
-        ++refused;
-    EXPECT_EQ(refused, 2u) << "passed on: " << console;
-    EXPECT_THAT(host.Errors(), ContainsRegex(" late, 2 notes short of disk data\n$"));
+    HostProcess render({"render", "--instrument", "long.gig", "--script", "script", "--speed", "0",
+                        "two.mid", "out.wav"});
+    ASSERT_EQ(render.Wait(), 0) << render.Errors();
+    EXPECT_EQ(refusals(render.Output()), 2u) << "passed on: " << render.Output();
+    EXPECT_THAT(render.Errors(), ContainsRegex(" late, 2 notes short of disk data\n$"));
+
+    mkfifo("keyboard", 0600);
+    HostProcess serve(
+        {"serve", "--instrument", "long.gig", "--script", "script", "--midi", "keyboard"});
+    ASSERT_TRUE(serve.Listens());
+    std::ofstream("keyboard") << "\x90\x3C\x7F";
+    EXPECT_TRUE(WaitUntil([&] { return refusals(serve.Output()) == 1; })) << serve.Output();
+    EXPECT_EQ(serve.Stop(SIGTERM), 0);
+    EXPECT_THAT(serve.Errors(), ContainsRegex(" late, 1 note short of disk data\n$"));
 }
 
 TEST_F(HostProgram, ACrowdOnOneFrameIsPlayedOverTheNextFramesAndSaidSo) {
