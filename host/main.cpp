@@ -70,7 +70,7 @@ CLI::App* AddRender(CLI::App& app, host::Options& options) {
         ->capture_default_str();
     render
         ->add_option("--tail", options.tail,
-                     "Time after the end of the song, which lets go of all keys and pedals")
+                     "Time after the end of the song, where all keys and pedals are let go")
         ->type_name("SECONDS")
         ->check(NotNegative())
         ->capture_default_str();
