@@ -63,8 +63,8 @@ CLI::App* AddRender(CLI::App& app, host::Options& options) {
     AddCommonOptions(*render, options);
     render
         ->add_option("--speed", options.speed,
-                     "Times real time; 0 never waits, so a note streamed from disk may play late "
-                     "or not at all, which the closing line counts")
+                     "Times real time; 0 never waits, so a note streamed from disk may be cut off, "
+                     "or run dry and go on late, which the closing line counts")
         ->type_name("X")
         ->check(NotNegative())
         ->capture_default_str();
