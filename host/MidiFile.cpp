@@ -20,6 +20,7 @@ public:
     explicit Reader(std::string_view bytes) : rest(bytes) {}
 
     bool AtEnd() const { return rest.empty(); }
+    size_t Size() const { return rest.size(); }
 
     std::string_view Take(size_t count) {
         if (count > rest.size()) throw Failure("the MIDI file is cut short");
@@ -68,6 +69,12 @@ MidiMessage ReadMessage(Reader& track, uint8_t status) {
     return message;
 }
 
+uint32_t Tempo(Reader data) {
+    constexpr int kTempoBytes = 3;
+    if (data.Size() < kTempoBytes) throw Failure("the MIDI file has a broken tempo");
+    return data.BigEndian(kTempoBytes);
+}
+
 void ReadTrack(Reader track, std::vector<TrackEvent>& events) {
     uint64_t tick = 0;
     uint8_t runningStatus = 0;
@@ -79,7 +86,7 @@ void ReadTrack(Reader track, std::vector<TrackEvent>& events) {
             Reader data(track.Take(track.VariableLength()));
             if (kind == kMetaEndOfTrack) break;
             if (kind == kMetaTempo)
-                events.push_back({.tick = tick, .microsecondsPerBeat = data.BigEndian(3)});
+                events.push_back({.tick = tick, .microsecondsPerBeat = Tempo(data)});
         } else if (status == kSysEx || status == kSysExContinuation) {
             track.Take(track.VariableLength());
         } else {
@@ -127,6 +134,13 @@ private:
     double startSeconds = 0;
 };
 
+bool StartsWithWholeChunk(Reader file) {
+    constexpr size_t kChunkHeaderBytes = 8;
+    if (file.Size() < kChunkHeaderBytes) return false;
+    file.Take(4);
+    return file.BigEndian(4) <= file.Size();
+}
+
 }  // namespace
 
 Song ParseMidiFile(std::string_view bytes) {
@@ -139,13 +153,15 @@ Song ParseMidiFile(std::string_view bytes) {
     uint32_t tracksLeft = header.BigEndian(2);
     Clock clock(header.BigEndian(2));
 
+    // Past the tracks that the header counts, a file may hold more, which are played too, and
+    // bytes that are no whole chunk, which are not.
     std::vector<TrackEvent> events;
-    while (tracksLeft > 0) {
+    while (tracksLeft > 0 || StartsWithWholeChunk(file)) {
         const std::string_view id = file.Take(4);
         const Reader chunk(file.Take(file.BigEndian(4)));
         if (id != "MTrk") continue;
         ReadTrack(chunk, events);
-        --tracksLeft;
+        if (tracksLeft > 0) --tracksLeft;
     }
     std::ranges::stable_sort(events, {}, &TrackEvent::tick);
 

@@ -7,6 +7,8 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "ControlConnection.h"
 #include "Failure.h"
@@ -18,15 +20,60 @@ std::string Counted(uint64_t count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-void LoadInstrument(ControlConnection& sampler, const Options& options) {
+/// The value of a "KEY: value" line of an answer.
+std::string Field(const std::string& answer, const std::string& key) {
+    std::istringstream lines(answer);
+    const std::string start = key + ": ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(start)) return line.substr(start.size());
+    throw Failure("the sampler does not tell the " + key);
+}
+
+/// A new sampler channel with the engine of `model`, on its audio device and MIDI port, that
+/// listens to `midiChannel`.
+std::string AddChannelLike(ControlConnection& sampler, const std::string& model,
+                           const std::string& midiChannel) {
+    const std::string info = sampler.Ask("GET CHANNEL INFO " + model);
+    const std::string added = sampler.Ask("ADD CHANNEL");  // OK[channel]
+    const size_t start = added.find('[') + 1;
+    const std::string channel = added.substr(start, added.find(']') - start);
+    sampler.Ask("LOAD ENGINE GIG " + channel);
+    sampler.Ask("SET CHANNEL AUDIO_OUTPUT_DEVICE " + channel + " " +
+                Field(info, "AUDIO_OUTPUT_DEVICE"));
+    sampler.Ask("SET CHANNEL MIDI_INPUT " + channel + " " + Field(info, "MIDI_INPUT_DEVICE") + " " +
+                Field(info, "MIDI_INPUT_PORT") + " " + midiChannel);
+    return channel;
+}
+
+void LoadInstrument(ControlConnection& sampler, const Options& options, MidiChannels own) {
     const std::string instrument =
         ControlConnection::Quote(std::filesystem::canonical(options.instrument)) + " " +
         std::to_string(options.index) + " ";
     const std::string load = "LOAD INSTRUMENT " + instrument;
     try {
-        std::istringstream channels(sampler.Ask("LIST CHANNELS"));
-        for (std::string channel; std::getline(channels, channel, ',');) {
-            sampler.Ask("SET CHANNEL MIDI_INPUT_CHANNEL " + channel + " ALL");
+        std::vector<std::string> channels;
+        std::istringstream list(sampler.Ask("LIST CHANNELS"));
+        for (std::string channel; std::getline(list, channel, ',');) channels.push_back(channel);
+        if (own.none()) {
+            for (const std::string& channel : channels) {
+                sampler.Ask("SET CHANNEL MIDI_INPUT_CHANNEL " + channel + " ALL");
+                sampler.Ask(load + channel);
+            }
+            return;
+        }
+        // The instance's channel plays the first of those MIDI channels, and channels added
+        // beside it the others, in their order.
+        const std::string first = channels.front();
+        bool firstTaken = false;
+        for (size_t midi = 0; midi < own.size(); ++midi) {
+            if (!own.test(midi)) continue;
+            const std::string midiChannel = std::to_string(midi);
+            std::string channel = first;
+            if (std::exchange(firstTaken, true)) {
+                channel = AddChannelLike(sampler, first, midiChannel);
+            } else {
+                sampler.Ask("SET CHANNEL MIDI_INPUT_CHANNEL " + channel + " " + midiChannel);
+            }
             sampler.Ask(load + channel);
         }
     } catch (const Failure& failure) {
@@ -53,7 +100,7 @@ void RunScript(ControlConnection& sampler, const std::string& name, const std::s
 
 }  // namespace
 
-Rack::Rack(const Options& options)
+Rack::Rack(const Options& options, MidiChannels ownChannels)
     : sampleRate(options.rate), bundle(options.bundle), left(options.block), right(options.block) {
     // Whatever can be found wrong without the sampler comes first, before it starts to talk.
     const bool hasInstrument = !options.instrument.empty();
@@ -66,7 +113,7 @@ Rack::Rack(const Options& options)
 
     if (!hasInstrument && script.empty()) return;
     ControlConnection sampler;
-    if (hasInstrument) LoadInstrument(sampler, options);
+    if (hasInstrument) LoadInstrument(sampler, options, ownChannels);
     RunScript(sampler, options.script, script);
 }
 
@@ -129,7 +176,7 @@ void Rack::Count(uint32_t frames, Seconds renderTime) {
     if (renderTime.count() * sampleRate > frames) ++lateBlocks;
 }
 
-std::string Rack::Summary() const {
+std::string Rack::Summary(uint64_t notesShortOfDiskData) const {
     using Milliseconds = std::chrono::duration<double, std::milli>;
     std::ostringstream line;
     line << std::fixed << std::setprecision(3) << totalFrames << " frames, render time "
@@ -139,6 +186,8 @@ std::string Rack::Summary() const {
         line << ", " << Counted(delayedEvents, "event") << " delayed by up to "
              << Counted(longestDelay, "frame");
     if (!pending.empty()) line << ", " << Counted(pending.size(), "event") << " not sent";
+    if (notesShortOfDiskData > 0)
+        line << ", " << Counted(notesShortOfDiskData, "note") << " short of disk data";
     return line.str();
 }
 

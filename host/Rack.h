@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <deque>
 #include <vector>
@@ -9,11 +10,16 @@
 
 namespace host {
 
+/// Numbered from 0.
+using MidiChannels = std::bitset<16>;
+
 /// The plug-in's instances, set up as the options say. All get the same MIDI, and their outputs
 /// are summed. Everything throws `Failure`.
 class Rack {
 public:
-    explicit Rack(const Options& options);
+    /// With an instrument, each of `ownChannels` gets a sampler channel of its own that plays it.
+    /// Without any, each instance's channel plays it on all MIDI channels.
+    explicit Rack(const Options& options, MidiChannels ownChannels = {});
 
     /// For that frame of the next block, in the order of their frames.
     void Send(MidiMessage message, uint32_t frame);
@@ -25,8 +31,9 @@ public:
     /// next call. A block whose events would overflow the sampler's queues is rendered in parts.
     std::span<const float> Render(uint32_t frames);
 
-    /// How much was rendered, how long the render calls took, and which events missed their frames.
-    std::string Summary() const;
+    /// How much was rendered, how long the render calls took, which events missed their frames,
+    /// and how many notes played late or not at all for want of disk data.
+    std::string Summary(uint64_t notesShortOfDiskData = 0) const;
 
 private:
     using Seconds = std::chrono::duration<double>;

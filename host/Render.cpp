@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ConsoleWatch.h"
 #include "Descriptor.h"
 #include "Failure.h"
 #include "MidiFile.h"
 #include "Output.h"
 #include "Pacer.h"
 #include "Rack.h"
+#include "SongEnd.h"
 
 namespace host {
 namespace {
@@ -36,10 +38,20 @@ private:
 Song ReadSong(const std::string& path) {
     const std::string bytes = ReadInput(path);
     try {
-        return ParseMidiFile(bytes);
+        Song song = ParseMidiFile(bytes);
+        LetGoAtTheEnd(song);
+        return song;
     } catch (const Failure& failure) {
         throw Failure(path + ": " + failure.what());
     }
+}
+
+/// Those that the song sends to, so that each can have a sampler channel of its own.
+MidiChannels ChannelsOf(const Song& song) {
+    constexpr uint8_t kChannelBits = 0x0F;
+    MidiChannels channels;
+    for (const Song::Event& event : song.events) channels.set(event.message.status & kChannelBits);
+    return channels;
 }
 
 }  // namespace
@@ -54,7 +66,8 @@ std::string Render(const Options& options) {
     const uint64_t length = frameAt(song.seconds + options.tail);
 
     const auto output = Output::Open(options.out, options.rate);
-    Rack rack(options);
+    ConsoleWatch console;
+    Rack rack(options, ChannelsOf(song));
     Progress progress(length);
     Pacer pacer(options.rate * options.speed);
 
@@ -69,7 +82,7 @@ std::string Render(const Options& options) {
         pacer.Wait(end - start);
     }
     output->Finish();
-    return rack.Summary();
+    return rack.Summary(console.NotesShortOfDiskData());
 }
 
 }  // namespace host

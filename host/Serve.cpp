@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ConsoleWatch.h"
 #include "Descriptor.h"
 #include "MidiStream.h"
 #include "Output.h"
@@ -48,6 +49,7 @@ private:
 std::string Serve(const Options& options) {
     MidiSource midi(options.midi);
     const auto output = options.out.empty() ? nullptr : Output::Open(options.out, options.rate);
+    ConsoleWatch console;
     Rack rack(options);
     std::fputs("varnox-host: listening on port 8888; Ctrl-C stops\n", stderr);
 
@@ -61,7 +63,7 @@ std::string Serve(const Options& options) {
         pacer.Wait(options.block, midi.Input(), forward);
     }
     if (output) output->Finish();
-    return rack.Summary();
+    return rack.Summary(console.NotesShortOfDiskData());
 }
 
 }  // namespace host

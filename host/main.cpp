@@ -63,15 +63,24 @@ CLI::App* AddRender(CLI::App& app, host::Options& options) {
     AddCommonOptions(*render, options);
     render
         ->add_option("--speed", options.speed,
-                     "Times real time; 0 never waits, and cuts off samples over 32768 frames")
+                     "Times real time; 0 never waits, so a note streamed from disk may be cut off, "
+                     "or run dry and go on late, which the closing line counts")
         ->type_name("X")
         ->check(NotNegative())
         ->capture_default_str();
-    render->add_option("--tail", options.tail, "Time after the end of the song")
+    render
+        ->add_option("--tail", options.tail,
+                     "Time after the end of the song, where all keys and pedals are let go")
         ->type_name("SECONDS")
         ->check(NotNegative())
         ->capture_default_str();
-    render->add_option("SONG.mid", options.song, "A Standard MIDI File")->type_name("")->required();
+    render
+        ->add_option(
+            "SONG.mid", options.song,
+            "A Standard MIDI File. With --instrument, each MIDI channel that it uses plays "
+            "on a sampler channel of its own, numbered from 0 in their order")
+        ->type_name("")
+        ->required();
     render->add_option("OUT.wav", options.out, "32-bit float stereo")->type_name("")->required();
     return render;
 }
@@ -84,7 +93,11 @@ void AddServe(CLI::App& app, host::Options& options) {
         ->check(WholeNumber())
         ->check(CLI::Range(1, 256).description(""))
         ->capture_default_str();
-    serve->add_option("--midi", options.midi, "A device file or FIFO with raw MIDI bytes")
+    serve
+        ->add_option(
+            "--midi", options.midi,
+            "A device file or FIFO with raw MIDI bytes. With --instrument, each instance's "
+            "sampler channel plays all 16 MIDI channels")
         ->type_name("PATH");
     serve->add_option("--out", options.out, "A WAV file, or - for raw floats on standard output")
         ->type_name("OUT.wav|-");

@@ -3,6 +3,7 @@
 #include "host/Failure.h"
 #include "host/MidiFile.h"
 #include "host/MidiStream.h"
+#include "host/SongEnd.h"
 #include "support/MidiFileBytes.h"
 
 namespace host {
@@ -56,10 +57,53 @@ TEST(MidiFile, BrokenFilesAreRefusedWithTheReason) {
         {MidiFileBytes(0, 96, {"\x00\x90\x3C\x90"s}), "broken message"},
         {MidiFileBytes(0, 96, {"\xFF\xFF\xFF\xFF\x00"s}), "broken number"},
         {MidiFileBytes(0, 96, {"\x00\xFF\x51\x03\x00\x00\x00"s}), "broken tempo"},
+        {MidiFileBytes(0, 96, {"\x00\xFF\x51\x00"s}), "broken tempo"},
+        {MidiFileBytes(0, 96, {"\x00\xFF\x51\x02\x07\xA1"s}), "broken tempo"},
     };
     for (const auto& test : cases)
         EXPECT_THAT([&] { ParseMidiFile(test.first); },
                     testing::ThrowsMessage<Failure>(testing::HasSubstr(test.second)));
+}
+
+TEST(MidiFile, TracksBeyondTheHeadersCountArePlayedAndLooseBytesAfterThemAreNot) {
+    std::string bytes = MidiFileBytes(1, 96, {"\x00\x90\x3C\x64"s, "\x60\x91\x3E\x64"s});
+    constexpr size_t kTrackCount = 11;  // after "MThd", its length and the format
+    for (const char counted : {'\0', '\1'}) {
+        SCOPED_TRACE(static_cast<int>(counted));
+        bytes[kTrackCount] = counted;
+        for (const std::string& after : {""s, "MTrk\0\0\0\x09\0"s, "\0\0\0"s}) {
+            const Song song = ParseMidiFile(bytes + after);
+            EXPECT_THAT(song.events, ElementsAre(At(0, {0x90, 60, 100}), At(0.5, {0x91, 62, 100})));
+            EXPECT_DOUBLE_EQ(song.seconds, 0.5);
+        }
+    }
+}
+
+TEST(SongEnd, LetsGoOfTheKeysAndPedalsStillHeld) {
+    Song song{.events = {{0, {0x90, 60, 100}},
+                         {0, {0x90, 62, 100}},
+                         {0, {0x93, 60, 100}},
+                         {0, {0xB3, 64, 127}},
+                         {0, {0xB4, 66, 64}},
+                         {0, {0x95, 70, 100}},
+                         {0, {0xB5, 64, 100}},
+                         {0.5, {0x80, 62, 0}},  // let go by the song
+                         {0.5, {0x94, 61, 1}},
+                         {0.5, {0x94, 61, 0}},    // by a note-on at 0
+                         {0.6, {0xB5, 121, 0}},   // pedals up
+                         {0.7, {0xB5, 123, 0}},   // keys up
+                         {0.8, {0xB4, 64, 63}}},  // the sustain pedal of channel 5 was never down
+              .seconds = 2};
+    const std::vector<Song::Event> given = song.events;
+    LetGoAtTheEnd(song);
+    ASSERT_GE(song.events.size(), given.size());
+    EXPECT_TRUE(std::equal(given.begin(), given.end(), song.events.begin(),
+                           [](const auto& a, const auto& b) {
+                               return a.seconds == b.seconds && a.message == b.message;
+                           }));
+    EXPECT_THAT(std::vector(song.events.begin() + given.size(), song.events.end()),
+                ElementsAre(At(2, {0x80, 60, 64}), At(2, {0x83, 60, 64}), At(2, {0xB3, 64, 0}),
+                            At(2, {0xB4, 66, 0})));
 }
 
 TEST(MidiStream, FindsChannelMessagesAmongAllElse) {

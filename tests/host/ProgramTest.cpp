@@ -85,6 +85,21 @@ std::vector<float> ReadWav(const std::string& path, int rate) {
     return samples;
 }
 
+/// A track of messages at their ticks, in the order of their ticks, and its end at `endTick`.
+std::string Track(const std::multimap<int, std::string>& messages, int endTick) {
+    std::string track;
+    int now = 0;
+    const auto delta = [&](int tick) {
+        std::string number(1, static_cast<char>((tick - now) & 0x7F));
+        for (int rest = (tick - now) >> 7; rest > 0; rest >>= 7)
+            number.insert(number.begin(), static_cast<char>(0x80 | (rest & 0x7F)));
+        now = tick;
+        return number;
+    };
+    for (const auto& [tick, message] : messages) track += delta(tick) + message;
+    return track + delta(endTick) + "\xFF\x2F\x00"s;
+}
+
 class HostProgram : public testing::Test {
 protected:
     HostProgram() {
@@ -110,7 +125,8 @@ TEST_F(HostProgram, RendersEachEventAtItsFrame) {
     ASSERT_EQ(samples.size(), 2u * 48000);
     const auto firstSound = std::ranges::find_if(samples, [](float value) { return value != 0; });
     EXPECT_EQ(firstSound - samples.begin(), 2 * 12000);
-    EXPECT_NEAR(samples.back(), kSettledLevel / 2, 1e-4);
+    constexpr size_t kSongEnd = 36000;  // where the note is let go
+    EXPECT_NEAR(samples[2 * (kSongEnd - 1)], kSettledLevel / 2, 1e-4);
 }
 
 TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
@@ -175,6 +191,97 @@ TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
         }
         EXPECT_FALSE(heard(silentFrom, frames)) << "after the last note";
     }
+}
+
+TEST_F(HostProgram, WhatOneMidiChannelSendsLeavesTheNotesOfAnotherAlone) {
+    // 192 ticks a second. A note on the first channel from 0 to 1 s, unless a case ends it sooner,
+    // and what other channels send meanwhile.
+    constexpr int kQuarter = 48;
+    constexpr int kSecond = 192;
+    constexpr double kRelease = 0.01;
+    WriteGig("released.gig", {.frames = 1000, .signal = Constant(16384), .loop = {100, 500}},
+             [&](auto& cell) { cell.EG1Release = kRelease; });
+    const std::string on = "\x90\x3C\x7F"s, off = "\x80\x3C\x40"s;
+    const struct {
+        const char* what;
+        std::multimap<int, std::string> others;
+        int firstOff;
+        double heardAfterThreeQuarters;  ///< In notes at their full level.
+    } cases[] = {
+        {"a note-off on channel 2", {{kQuarter, "\x81\x3C\x40"s}}, kSecond, 1},
+        {"a pad on channel 2", {{0, "\x91\x3C\x7F"s}, {kSecond, "\x81\x3C\x40"s}}, kQuarter, 1},
+        {"volume 0 on channel 10", {{kQuarter, "\xB9\x07\x00"s}}, kSecond, 1},
+        {"all notes off on channel 6", {{kQuarter, "\xB5\x7B\x00"s}}, kSecond, 1},
+        {"a sustain pedal on channel 10", {{0, "\xB9\x40\x7F"s}}, kQuarter, 0},
+        {"a second channel in unison",
+         {{0, "\x91\x3C\x7F"s}, {kSecond, "\x81\x3C\x40"s}},
+         kSecond,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::multimap<int, std::string> messages = c.others;
+        messages.emplace(0, on);
+        messages.emplace(c.firstOff, off);
+        directory.Write("channels.mid", MidiFileBytes(0, 96, {Track(messages, kSecond)}));
+        HostProcess host({"render", "--instrument", "released.gig", "--speed", "0", "--tail", "0",
+                          "channels.mid", "out.wav"});
+        ASSERT_EQ(host.Wait(), 0) << host.Errors();
+        const std::vector<float> samples = ReadWav("out.wav", 44100);
+        EXPECT_NEAR(samples[2 * (44100 * 3 / 4)], kSettledLevel * c.heardAfterThreeQuarters, 1e-5);
+    }
+}
+
+TEST_F(HostProgram, TheSongsEndLetsGoOfHeldKeysAndPedalsSoTheTailEndsInSilence) {
+    constexpr double kRelease = 0.05;
+    WriteGig("released.gig", {.frames = 1000, .signal = Constant(16384), .loop = {100, 500}},
+             [&](auto& cell) { cell.EG1Release = kRelease; });
+    // To 0.5 s: a key held on channel 1, and on channel 2 a key held by a pedal.
+    const std::multimap<int, std::string> messages = {
+        {0, "\x90\x3C\x7F"s}, {0, "\xB1\x40\x7F"s}, {0, "\x91\x3E\x7F"s}, {48, "\x81\x3E\x40"s}};
+    directory.Write("held.mid", MidiFileBytes(0, 96, {Track(messages, 96)}));
+    HostProcess host({"render", "--instrument", "released.gig", "--speed", "0", "--tail", "0.5",
+                      "held.mid", "out.wav"});
+    ASSERT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::vector<float> samples = ReadWav("out.wav", 44100);
+    ASSERT_EQ(samples.size(), 2u * 44100);
+    EXPECT_NEAR(samples[2 * (22050 - 1)], 2 * kSettledLevel, 1e-3) << "both sound to the end";
+    const long released = std::lround(22050 + 2 * kRelease * 44100);
+    EXPECT_TRUE(std::all_of(samples.begin() + 2 * released, samples.end(),
+                            [](float value) { return value == 0; }));
+}
+
+TEST_F(HostProgram, RenderAndServeCountTheNotesThatLackedDiskData) {
+    // Longer than what the sampler keeps in memory, with no stream to play the rest.
+    WriteGig("long.gig", {.frames = 200000, .signal = Constant(16384)});
+    directory.Write("script", "SET STREAMS 0\n");
+    constexpr std::string_view kRefused = "\nDisk stream order failed!\n";
+    const auto refusals = [&](const std::string& console) {
+        size_t count = 0;
+        for (size_t at = console.find(kRefused); at != std::string::npos;
+             at = console.find(kRefused, at + 1))
+            ++count;
+        return count;
+    };
+
+    directory.Write(
+        "two.mid",
+        MidiFileBytes(0, 96, {Track({{0, "\x90\x3C\x7F"s}, {48, "\x90\x3E\x7F"s}}, 96)}));
+    HostProcess render({"render", "--instrument", "long.gig", "--script", "script", "--speed", "0",
+                        "two.mid", "out.wav"});
+    ASSERT_EQ(render.Wait(), 0) << render.Errors();
+    EXPECT_EQ(refusals(render.Output()), 2u) << "passed on: " << render.Output();
+    EXPECT_THAT(render.Errors(), ContainsRegex(" late, 2 notes short of disk data\n$"));
+
+    mkfifo("keyboard", 0600);
+    HostProcess serve(
+        {"serve", "--instrument", "long.gig", "--script", "script", "--midi", "keyboard"});
+    ASSERT_TRUE(serve.Listens());
+    std::ofstream("keyboard") << "\x90\x3C\x7F";
+    EXPECT_TRUE(WaitUntil([&] { return refusals(serve.Output()) == 1; })) << serve.Output();
+    EXPECT_EQ(serve.Stop(SIGTERM), 0);
+    EXPECT_THAT(serve.Errors(), ContainsRegex(" late, 1 note short of disk data\n$"));
 }
 
 TEST_F(HostProgram, ACrowdOnOneFrameIsPlayedOverTheNextFramesAndSaidSo) {

@@ -165,6 +165,7 @@ private:
     unsigned FramesBeforeStream(unsigned frames) const;
     void PadEndedStream();
     void ConsumeStream();
+    void NoteDryStream();
     void Synthesize(unsigned samples, Frames source, unsigned skip);
     EventCursor FirstEvent(RTList<Event>& events) const;
     bool FinishCutStep(unsigned& frame, unsigned samples, bool killed);
@@ -211,7 +212,8 @@ private:
     bool loop_in_ram = false;
     /// Where the stream begins. A disk voice plays from RAM only the frames before it.
     std::uint32_t ram_end_pos = 0;
-    int words_left = -1;     ///< Still to play, once the stream has reached the sample's end.
+    int words_left = -1;  ///< Still to play, once the stream has reached the sample's end.
+    bool stream_ran_dry = false;
     double nominal_pos = 0;  ///< The position if there were no loop; it ends the hold of `eg1`.
 
     float pan_gain_left = 0;

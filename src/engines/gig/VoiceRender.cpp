@@ -54,6 +54,7 @@ void Voice::RenderFromRam(unsigned samples) {
     if (!disk_voice) {
         if (synthesis_params.Pos >= ram_end_pos) playback_state = playback_state_end;
     } else if (playback_state == playback_state_disk) {
+        NoteDryStream();
         ConsumeStream();
     }
 }
@@ -61,7 +62,18 @@ void Voice::RenderFromRam(unsigned samples) {
 void Voice::RenderFromDisk(unsigned samples) {
     PadEndedStream();
     Synthesize(samples, StreamFrames(), 0);
+    NoteDryStream();
     ConsumeStream();
+}
+
+/// Where the disk has not kept up, the synthesis has played silence in place of the frames not yet
+/// read, and the voice goes on with them late. It says so once.
+void Voice::NoteDryStream() {
+    const bool playedPastData =
+        static_cast<std::size_t>(synthesis_params.Pos) > synthesis_params.SourceFrames;
+    if (!playedPastData || stream_ran_dry) return;
+    stream_ran_dry = true;
+    Print("Disk stream ran dry!\n");
 }
 
 Voice::Frames Voice::StreamFrames() {
@@ -81,6 +93,7 @@ void Voice::ChangeToStream() {
     }
     playback_state = playback_state_disk;
     words_left = kEndNotReached;
+    stream_ran_dry = false;
     synthesis_params.Pos -= ram_end_pos;
     ConsumeStream();
     if (!IsActive()) return;

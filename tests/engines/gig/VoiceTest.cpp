@@ -774,6 +774,26 @@ TEST(Voice, EndsWhenItsStreamIsNotThereInTime) {
     EXPECT_EQ(rig.Voices(), 1);
 }
 
+TEST(Voice, SaysOnceThatItsStreamRanDryAndPlaysOnWhenTheDiskCatchesUp) {
+    // More than a stream's ring and the cache hold together, so the ring must be refilled while
+    // the note plays; the disk is held off until long after both are played.
+    const Wave wave{.frames = 800'000, .signal = Constant(16384)};
+    constexpr size_t kPastWhatIsHeld = 620'000;
+    for (const bool diskAsleep : {false, true}) {
+        SCOPED_TRACE(diskAsleep);
+        FlatRig rig(wave);
+        rig.NoteOn(60);
+        rig.Render();
+        testing::internal::CaptureStdout();
+        const Recording held = rig.Render(kPastWhatIsHeld, 0, diskAsleep ? kPastWhatIsHeld : 0);
+        const Recording woken = rig.Render(44'100);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  diskAsleep ? "Disk stream ran dry!\n" : "");
+        EXPECT_NEAR(held.left.back(), diskAsleep ? 0 : kSteadyLevel, 1e-6);
+        EXPECT_NEAR(woken.left.back(), kSteadyLevel, 1e-6);
+    }
+}
+
 TEST(Voice, VelocityZeroAndUnknownFormatsStartNoVoice) {
     const struct {
         int velocity, channels, bits;
