@@ -63,16 +63,18 @@ void Engine::ProcessNoteOn(EngineChannel& channel, EventIterator event) {
     ++key.round_robin;
 }
 
+/// Mono mode: the note takes over from all that the solo line sounds. That is more than the newest
+/// active key: a held key that the solo line went back to keeps its place among them, ahead of the
+/// note it gave way to while that one dies away.
 void Engine::TakeOverSoloKey(EngineChannel& channel, Event& noteOn) {
     if (const auto newestKey = channel.active_keys.last()) {
-        midi_key_info_t& previous = channel.keys[*newestKey];
-        const VoiceIterator newestVoice = previous.voices->last();
+        const VoiceIterator newestVoice = channel.keys[*newestKey].voices->last();
         if (channel.portamento_on && newestVoice) newestVoice->UpdatePortamentoPos(noteOn);
-        previous.KillNoteVoices(noteOn);
     }
-    if (channel.solo_key != EngineChannel::kNoKey) {
-        channel.keys[channel.solo_key].KillQueuedLayers(noteOn);
+    for (const unsigned number : channel.active_keys.items()) {
+        channel.keys[number].KillNoteVoices(noteOn);
     }
+    for (midi_key_info_t& key : channel.keys) key.KillQueuedLayers(noteOn);
     channel.solo_key = noteOn.key;
 }
 

@@ -421,6 +421,46 @@ TEST(MonoMode, FallsBackToKeyZeroWithItsOwnVelocity) {
     EXPECT_NEAR(rig.Render(kSettleFrames).left.back(), 0.154848, 1e-5);
 }
 
+/// A note ends all that the solo line sounds, also a held key that a note-off brought back while
+/// the note it had given way to still died away, whatever the blocks and the spacing.
+TEST(MonoMode, ANoteEndsTheKeyThatSoundsAgain) {
+    struct Case {
+        std::vector<Message> messages;
+        long heard;  ///< Key 60 weighs 1, 62 4 and 64 16.
+    };
+    std::vector<Case> cases = {
+        {{On(60), kLater, On(62), Off(62), On(62)}, 4},
+        {{On(60), kLater, On(62), Off(62), On(64)}, 16},
+        {{On(60), On(64), kLater, On(62), Off(62), On(62)}, 4},
+        {{On(60), kLater, On(62), Off(62), On(62), Off(62)}, 1},
+    };
+    // Trills over the held key, with notes as long as the gaps between them, and with each note
+    // coming as the one before it ends.
+    Case spaced{{On(60), kLater}, 1};
+    Case legato{{On(60), kLater, On(62), kLater}, 1};
+    for (int note = 0; note < 20; ++note) {
+        spaced.messages.insert(spaced.messages.end(), {On(62), Off(62)});
+        if (note > 0) legato.messages.insert(legato.messages.end(), {Off(62), On(62), kLater});
+    }
+    legato.messages.push_back(Off(62));
+    cases.insert(cases.end(), {spaced, legato});
+
+    constexpr unsigned kLargestBlock = 4096;
+    EngineRig rig({.fragment = kLargestBlock});
+    rig.Load(ToneKeys());
+    for (const unsigned block : {1u, 7u, 32u, 256u, 1024u, kLargestBlock}) {
+        for (const size_t apart : {size_t{0}, size_t{1}, size_t{3}, size_t{31}, size_t{1102}}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "case " << &c - cases.data() << ", block "
+                                                << block << ", apart " << apart);
+                Clear(rig, true);
+                EXPECT_EQ(Played(rig, c.messages, 251, apart, block), c.heard);
+                EXPECT_EQ(rig.Voices(), 1);
+            }
+        }
+    }
+}
+
 TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
     EngineRig rig;
     rig.Load({.frames = 32000, .signal = Ramp()}, ShortRelease);
