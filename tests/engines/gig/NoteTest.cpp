@@ -461,6 +461,33 @@ TEST(MonoMode, ANoteEndsTheKeyThatSoundsAgain) {
     }
 }
 
+/// A voice that is killed again later in the fragment still fades out from its first kill.
+TEST(Kill, ALaterOneDoesNotPutOffTheFirst) {
+    struct Case {
+        const char* what;
+        bool mono;
+        std::vector<Message> atFirst;  ///< At frame 10, after key 60 has sounded a while.
+        std::vector<Message> later;    ///< At frame 1000.
+        long heardBetween;             ///< At frame 500.
+    };
+    const Case kCases[] = {
+        {"all sound off twice", false, {Control(kAllSoundOff)}, {Control(kAllSoundOff)}, 0},
+        {"a mono note that gives way and comes again", true, {On(62)}, {Off(62), On(62)}, 4},
+    };
+    constexpr unsigned kFragment = 2048;
+    EngineRig rig({.fragment = kFragment});
+    rig.Load(ToneKeys());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Clear(rig, c.mono);
+        rig.midi.Send(On(60));
+        rig.Render(kFragment);
+        for (const Message& message : c.atFirst) rig.midi.Send(message, 10);
+        for (const Message& message : c.later) rig.midi.Send(message, 1000);
+        EXPECT_EQ(std::lround(WeightOf(rig.Render(kFragment).left[500])), c.heardBetween);
+    }
+}
+
 TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
     EngineRig rig;
     rig.Load({.frames = 32000, .signal = Ramp()}, ShortRelease);
