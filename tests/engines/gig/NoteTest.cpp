@@ -507,6 +507,33 @@ TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
     EXPECT_NEAR(pitchAt(0.4), 1, 0.01);
 }
 
+/// In mono mode a note glides from the key that sounds, also when a note-off went back to it while
+/// the note that it gave way to still had its voice.
+TEST(Portamento, GlidesFromTheHeldKeyTheSoloLineWentBackTo) {
+    constexpr unsigned kFragment = 4096;
+    EngineRig rig({.fragment = kFragment});
+    rig.Load({.frames = 32000, .signal = Ramp()}, ShortRelease);
+    rig.Control(kMonoModeOn, 0);
+    rig.Control(kPortamento, 127);
+    rig.Control(kPortamentoTime, 0);  // 0.1 s.
+    rig.NoteOn(60);
+    rig.Render(kFragment);
+
+    // Within one fragment key 72 starts to glide up from 60, and gives way to it again.
+    constexpr int kNoteOn = 2205;
+    rig.NoteOn(72);
+    rig.NoteOff(72, 100);
+    rig.NoteOn(67, 127, kNoteOn);
+    const Recording out = rig.Render(kFragment);
+
+    // The ramp's slope is the pitch, which moves in a line from that of 60 to that of 67.
+    constexpr int kAfter = 1100;
+    constexpr double kGlideFrames = 0.1 * 44100;
+    const double slope = out.left[kNoteOn + kAfter + 50] - out.left[kNoteOn + kAfter - 50];
+    EXPECT_NEAR(WeightOf(slope) * kValuePerWeight / 100,
+                1 + (std::exp2(7.0 / 12) - 1) * kAfter / kGlideFrames, 0.01);
+}
+
 TEST(Mute, FreezesHeldVoicesAndCountsAndDropsNoteOns) {
     EngineRig rig;
     rig.Load({.frames = 2000, .signal = Ramp()});
