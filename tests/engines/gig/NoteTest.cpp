@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <optional>
+#include <random>
 
 #include "Tones.h"
 #include "drivers/midi/VirtualMidiDevice.h"
@@ -458,6 +460,48 @@ TEST(MonoMode, ANoteEndsTheKeyThatSoundsAgain) {
                 EXPECT_EQ(rig.Voices(), 1);
             }
         }
+    }
+}
+
+/// Random play in mono mode settles on one voice of the key that a player expects: the last one
+/// pressed while it is held, else the highest one still held.
+TEST(MonoMode, RandomPlaySettlesOnTheKeyThatShouldSound) {
+    constexpr int kKeys[] = {60, 62, 64, 65};  // Weights 1, 4, 16 and 32.
+    constexpr unsigned kLargestBlock = 4096;
+    constexpr unsigned kBlocks[] = {1, 7, 32, 256, kLargestBlock};
+    constexpr size_t kSpacings[] = {0, 1, 3, 31};
+    EngineRig rig({.fragment = kLargestBlock});
+    rig.Load(ToneKeys());
+    std::minstd_rand random;
+    for (int sequence = 0; sequence < 300; ++sequence) {
+        std::vector<Message> messages;
+        std::array<bool, std::size(kKeys)> held{};
+        std::optional<size_t> solo;
+        for (int event = 0; event < 12; ++event) {
+            const size_t i = random() % std::size(kKeys);
+            if (held[i]) {
+                messages.push_back(Off(kKeys[i]));
+                held[i] = false;
+                if (solo == i) {
+                    solo.reset();
+                    for (size_t k = 0; k < held.size(); ++k) {
+                        if (held[k]) solo = k;
+                    }
+                }
+            } else {
+                messages.push_back(On(kKeys[i]));
+                held[i] = true;
+                solo = i;
+            }
+            if (random() % 4 == 0) messages.push_back(kLater);
+        }
+        const unsigned block = kBlocks[random() % std::size(kBlocks)];
+        const size_t apart = kSpacings[random() % std::size(kSpacings)];
+        SCOPED_TRACE(testing::Message()
+                     << "sequence " << sequence << ", block " << block << ", apart " << apart);
+        Clear(rig, true);
+        EXPECT_EQ(Played(rig, messages, 251, apart, block), solo ? 1 << (kKeys[*solo] - 60) : 0);
+        EXPECT_EQ(rig.Voices(), solo ? 1 : 0);
     }
 }
 
