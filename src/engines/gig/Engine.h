@@ -193,6 +193,7 @@ private:
     void ProcessEvents(EngineChannel& channel, unsigned samples);
     void ProcessNoteOn(EngineChannel& channel, EventIterator event);
     static void TakeOverSoloKey(EngineChannel& channel, Event& noteOn);
+    static VoiceIterator SoloLineVoice(EngineChannel& channel);
     static void FollowKeySwitch(EngineChannel& channel, int key);
     void ProcessNoteOff(EngineChannel& channel, EventIterator event);
     bool ReturnToHeldKey(EngineChannel& channel, Event& noteOff);

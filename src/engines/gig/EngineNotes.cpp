@@ -63,17 +63,28 @@ void Engine::ProcessNoteOn(EngineChannel& channel, EventIterator event) {
     ++key.round_robin;
 }
 
+/// Mono mode: the note takes over from all that the solo line sounds. That is more than the newest
+/// active key: a held key that the solo line went back to keeps its place among them, ahead of the
+/// note it gave way to while that one dies away.
 void Engine::TakeOverSoloKey(EngineChannel& channel, Event& noteOn) {
-    if (const auto newestKey = channel.active_keys.last()) {
-        midi_key_info_t& previous = channel.keys[*newestKey];
-        const VoiceIterator newestVoice = previous.voices->last();
-        if (channel.portamento_on && newestVoice) newestVoice->UpdatePortamentoPos(noteOn);
-        previous.KillNoteVoices(noteOn);
+    if (channel.portamento_on) {
+        if (const VoiceIterator voice = SoloLineVoice(channel)) voice->UpdatePortamentoPos(noteOn);
     }
-    if (channel.solo_key != EngineChannel::kNoKey) {
-        channel.keys[channel.solo_key].KillQueuedLayers(noteOn);
+    for (const unsigned number : channel.active_keys.items()) {
+        channel.keys[number].KillNoteVoices(noteOn);
     }
+    for (midi_key_info_t& key : channel.keys) key.KillQueuedLayers(noteOn);
     channel.solo_key = noteOn.key;
+}
+
+/// The voice whose pitch the next note glides from: the solo key's newest, or, once that key was
+/// let go, the newest of the key that sounded last.
+Engine::VoiceIterator Engine::SoloLineVoice(EngineChannel& channel) {
+    if (channel.solo_key != EngineChannel::kNoKey) {
+        if (const VoiceIterator voice = channel.keys[channel.solo_key].voices->last()) return voice;
+    }
+    const auto newestKey = channel.active_keys.last();
+    return newestKey ? channel.keys[*newestKey].voices->last() : VoiceIterator{};
 }
 
 void Engine::FollowKeySwitch(EngineChannel& channel, int key) {

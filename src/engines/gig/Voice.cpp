@@ -28,7 +28,8 @@ void Voice::Reset() {
 
 void Voice::Kill(Event& event) {
     if (!Heeds(event)) return;
-    kill_event = event.FragmentPos();
+    const unsigned at = event.FragmentPos();
+    if (!kill_event || at < *kill_event) kill_event = at;
 }
 
 std::uint32_t Voice::KillImmediately(bool notify) {

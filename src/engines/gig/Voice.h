@@ -61,7 +61,7 @@ public:
     void Render(unsigned samples);
 
     /// Fades the voice out from the event's position in this fragment, unless the voice does not
-    /// heed the event.
+    /// heed the event or an earlier kill of the fragment has it fade out sooner.
     void Kill(Event& event);
 
     /// Ends the voice without a fade-out. Returns its stream's handle if the disk thread took an

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <optional>
+#include <random>
 
 #include "Tones.h"
 #include "drivers/midi/VirtualMidiDevice.h"
@@ -421,6 +423,115 @@ TEST(MonoMode, FallsBackToKeyZeroWithItsOwnVelocity) {
     EXPECT_NEAR(rig.Render(kSettleFrames).left.back(), 0.154848, 1e-5);
 }
 
+/// A note ends all that the solo line sounds, also a held key that a note-off brought back while
+/// the note it had given way to still died away, whatever the blocks and the spacing.
+TEST(MonoMode, ANoteEndsTheKeyThatSoundsAgain) {
+    struct Case {
+        std::vector<Message> messages;
+        long heard;  ///< Key 60 weighs 1, 62 4 and 64 16.
+    };
+    std::vector<Case> cases = {
+        {{On(60), kLater, On(62), Off(62), On(62)}, 4},
+        {{On(60), kLater, On(62), Off(62), On(64)}, 16},
+        {{On(60), On(64), kLater, On(62), Off(62), On(62)}, 4},
+        {{On(60), kLater, On(62), Off(62), On(62), Off(62)}, 1},
+    };
+    // Trills over the held key, with notes as long as the gaps between them, and with each note
+    // coming as the one before it ends.
+    Case spaced{{On(60), kLater}, 1};
+    Case legato{{On(60), kLater, On(62), kLater}, 1};
+    for (int note = 0; note < 20; ++note) {
+        spaced.messages.insert(spaced.messages.end(), {On(62), Off(62)});
+        if (note > 0) legato.messages.insert(legato.messages.end(), {Off(62), On(62), kLater});
+    }
+    legato.messages.push_back(Off(62));
+    cases.insert(cases.end(), {spaced, legato});
+
+    constexpr unsigned kLargestBlock = 4096;
+    EngineRig rig({.fragment = kLargestBlock});
+    rig.Load(ToneKeys());
+    for (const unsigned block : {1u, 7u, 32u, 256u, 1024u, kLargestBlock}) {
+        for (const size_t apart : {size_t{0}, size_t{1}, size_t{3}, size_t{31}, size_t{1102}}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "case " << &c - cases.data() << ", block "
+                                                << block << ", apart " << apart);
+                Clear(rig, true);
+                EXPECT_EQ(Played(rig, c.messages, 251, apart, block), c.heard);
+                EXPECT_EQ(rig.Voices(), 1);
+            }
+        }
+    }
+}
+
+/// Random play in mono mode settles on one voice of the key that a player expects: the last one
+/// pressed while it is held, else the highest one still held.
+TEST(MonoMode, RandomPlaySettlesOnTheKeyThatShouldSound) {
+    constexpr int kKeys[] = {60, 62, 64, 65};  // Weights 1, 4, 16 and 32.
+    constexpr unsigned kLargestBlock = 4096;
+    constexpr unsigned kBlocks[] = {1, 7, 32, 256, kLargestBlock};
+    constexpr size_t kSpacings[] = {0, 1, 3, 31};
+    EngineRig rig({.fragment = kLargestBlock});
+    rig.Load(ToneKeys());
+    std::minstd_rand random;
+    for (int sequence = 0; sequence < 300; ++sequence) {
+        std::vector<Message> messages;
+        std::array<bool, std::size(kKeys)> held{};
+        std::optional<size_t> solo;
+        for (int event = 0; event < 12; ++event) {
+            const size_t i = random() % std::size(kKeys);
+            if (held[i]) {
+                messages.push_back(Off(kKeys[i]));
+                held[i] = false;
+                if (solo == i) {
+                    solo.reset();
+                    for (size_t k = 0; k < held.size(); ++k) {
+                        if (held[k]) solo = k;
+                    }
+                }
+            } else {
+                messages.push_back(On(kKeys[i]));
+                held[i] = true;
+                solo = i;
+            }
+            if (random() % 4 == 0) messages.push_back(kLater);
+        }
+        const unsigned block = kBlocks[random() % std::size(kBlocks)];
+        const size_t apart = kSpacings[random() % std::size(kSpacings)];
+        SCOPED_TRACE(testing::Message()
+                     << "sequence " << sequence << ", block " << block << ", apart " << apart);
+        Clear(rig, true);
+        EXPECT_EQ(Played(rig, messages, 251, apart, block), solo ? 1 << (kKeys[*solo] - 60) : 0);
+        EXPECT_EQ(rig.Voices(), solo ? 1 : 0);
+    }
+}
+
+/// A voice that is killed again later in the fragment still fades out from its first kill.
+TEST(Kill, ALaterOneDoesNotPutOffTheFirst) {
+    struct Case {
+        const char* what;
+        bool mono;
+        std::vector<Message> atFirst;  ///< At frame 10, after key 60 has sounded a while.
+        std::vector<Message> later;    ///< At frame 1000.
+        long heardBetween;             ///< At frame 500.
+    };
+    const Case kCases[] = {
+        {"all sound off twice", false, {Control(kAllSoundOff)}, {Control(kAllSoundOff)}, 0},
+        {"a mono note that gives way and comes again", true, {On(62)}, {Off(62), On(62)}, 4},
+    };
+    constexpr unsigned kFragment = 2048;
+    EngineRig rig({.fragment = kFragment});
+    rig.Load(ToneKeys());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Clear(rig, c.mono);
+        rig.midi.Send(On(60));
+        rig.Render(kFragment);
+        for (const Message& message : c.atFirst) rig.midi.Send(message, 10);
+        for (const Message& message : c.later) rig.midi.Send(message, 1000);
+        EXPECT_EQ(std::lround(WeightOf(rig.Render(kFragment).left[500])), c.heardBetween);
+    }
+}
+
 TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
     EngineRig rig;
     rig.Load({.frames = 32000, .signal = Ramp()}, ShortRelease);
@@ -438,6 +549,33 @@ TEST(Portamento, GlidesFromThePreviousKeyInTheChosenTime) {
     EXPECT_NEAR(pitchAt(0.088), 0.625, 0.01);
     EXPECT_NEAR(pitchAt(0.176), 0.75, 0.01);
     EXPECT_NEAR(pitchAt(0.4), 1, 0.01);
+}
+
+/// In mono mode a note glides from the key that sounds, also when a note-off went back to it while
+/// the note that it gave way to still had its voice.
+TEST(Portamento, GlidesFromTheHeldKeyTheSoloLineWentBackTo) {
+    constexpr unsigned kFragment = 4096;
+    EngineRig rig({.fragment = kFragment});
+    rig.Load({.frames = 32000, .signal = Ramp()}, ShortRelease);
+    rig.Control(kMonoModeOn, 0);
+    rig.Control(kPortamento, 127);
+    rig.Control(kPortamentoTime, 0);  // 0.1 s.
+    rig.NoteOn(60);
+    rig.Render(kFragment);
+
+    // Within one fragment key 72 starts to glide up from 60, and gives way to it again.
+    constexpr int kNoteOn = 2205;
+    rig.NoteOn(72);
+    rig.NoteOff(72, 100);
+    rig.NoteOn(67, 127, kNoteOn);
+    const Recording out = rig.Render(kFragment);
+
+    // The ramp's slope is the pitch, which moves in a line from that of 60 to that of 67.
+    constexpr int kAfter = 1100;
+    constexpr double kGlideFrames = 0.1 * 44100;
+    const double slope = out.left[kNoteOn + kAfter + 50] - out.left[kNoteOn + kAfter - 50];
+    EXPECT_NEAR(WeightOf(slope) * kValuePerWeight / 100,
+                1 + (std::exp2(7.0 / 12) - 1) * kAfter / kGlideFrames, 0.01);
 }
 
 TEST(Mute, FreezesHeldVoicesAndCountsAndDropsNoteOns) {

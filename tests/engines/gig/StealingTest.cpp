@@ -203,6 +203,19 @@ TEST(Stealing, InMonoModeTheNextNoteEndsOneThatWaitsForItsVoice) {
     EXPECT_EQ(Heard(rig), 4);
 }
 
+TEST(Stealing, InMonoModeTheNextNoteEndsOneLetGoAsItWaitsForItsVoice) {
+    EngineRig rig;
+    RigChannel& other = rig.AddChannel();
+    rig.Load(ToneKeys(EndlessRelease));
+    rig.Control(kMonoModeOn, 0);
+    Fill(other, 2, {60, 63});
+
+    rig.NoteOn(61, 127, 10);
+    rig.NoteOff(61, 20);
+    rig.NoteOn(62, 127, 50);
+    EXPECT_EQ(Heard(rig), 4);
+}
+
 /// Tones of weight 1, 2, 4 ... on the keys from 60 up, with 61 and 62 in key group 1 and 63 in
 /// group 2.
 GigBuilder GroupedToneKeys() {
