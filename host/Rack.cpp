@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <regex>
 #include <sstream>
 
 #include "ControlConnection.h"
@@ -16,6 +17,25 @@ namespace {
 
 std::string Counted(uint64_t count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+/// Of an error answer to a load, the reason alone.
+std::string LoadFailure(std::string answer) {
+    if (answer.starts_with("ERR:")) answer.erase(0, answer.find(':', 4) + 1);
+    constexpr std::string_view kCause = "cause: ";
+    const size_t cause = answer.find(kCause);
+    return cause == std::string::npos ? answer : answer.substr(cause + kCause.size());
+}
+
+/// The sampler counts the lines of the connection, not those of the script.
+std::string AtScriptLine(const std::string& name, int number, std::string answer) {
+    static const std::regex kPosition(R"( \(line:[0-9]+,column:([0-9]+)\)$)");
+    std::string place = name + ":" + std::to_string(number);
+    if (std::smatch position; std::regex_search(answer, position, kPosition)) {
+        place += ":" + position[1].str();
+        answer.erase(position.position());
+    }
+    return place + ": " + answer;
 }
 
 void LoadInstrument(ControlConnection& sampler, const Options& options) {
@@ -30,7 +50,7 @@ void LoadInstrument(ControlConnection& sampler, const Options& options) {
             sampler.Ask(load + channel);
         }
     } catch (const Failure& failure) {
-        throw Failure(options.instrument + ": " + failure.what());
+        throw Failure("cannot load " + options.instrument + ": " + LoadFailure(failure.what()));
     }
 }
 
@@ -46,7 +66,7 @@ void RunScript(ControlConnection& sampler, const std::string& name, const std::s
             const std::string answer = sampler.Ask(line);
             if (!answer.starts_with("OK")) std::cout << answer << '\n' << std::flush;
         } catch (const Failure& failure) {
-            throw Failure(name + ":" + std::to_string(number) + ": " + failure.what());
+            throw Failure(AtScriptLine(name, number, failure.what()));
         }
     }
 }
