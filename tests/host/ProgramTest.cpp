@@ -445,6 +445,7 @@ TEST_F(HostProgram, ALiveTakeKeepsWhatItHasWhenTheDiskIsFullAndTheSoundGoesOn) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
 
     ASSERT_TRUE(host.Listens());
+    ASSERT_TRUE(host.HasSaid("cannot write take.wav")) << host.Errors();
     ASSERT_TRUE(host.HasSaid("playing on without recording")) << host.Errors();
     const long kept = WholeWavFrames("take.wav");
     EXPECT_GT(kept, long{(kRoom - 4096) / 8});
