@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 class Draft {
 public:
     explicit Draft(const std::string& name)
-        : target(IsDevice(name) ? fs::path(name) : Resolved(name)), path(target) {
-        if (!IsDevice(name)) path += "." + std::to_string(getpid()) + ".tmp";
+        : device(IsDevice(name)), target(device ? fs::path(name) : Resolved(name)), path(target) {
+        if (!device) path += "." + std::to_string(getpid()) + ".tmp";
     }
     ~Draft() {
         std::error_code ignored;
@@ -55,6 +55,7 @@ private:
         return resolved;
     }
 
+    const bool device;
     const fs::path target;
     fs::path path;
 };
