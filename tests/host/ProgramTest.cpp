@@ -64,6 +64,8 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    pid_t Id() const { return id; }
+
     int Stop(int signal) {
         kill(id, signal);
         return Wait();
@@ -484,6 +486,21 @@ TEST_F(HostProgram, EachStopSignalPublishesALiveTakeAndInterruptsARender) {
         EXPECT_EQ(ReadFile("out.wav"), "precious");
         EXPECT_FALSE(drafting());
     }
+
+    // Started to outlive its terminal, it plays and records on after the hang-up.
+    std::signal(SIGHUP, SIG_IGN);
+    HostProcess detached({"serve", "--out", "take.wav"});
+    std::signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(detached.Listens());
+    const auto recorded = [] {
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().extension() == ".tmp") return static_cast<long>(entry.file_size());
+        return -1L;
+    };
+    const long before = recorded();
+    kill(detached.Id(), SIGHUP);
+    EXPECT_TRUE(WaitUntil([&] { return recorded() > before + 44100 * 8; })) << "it stopped";
+    EXPECT_EQ(detached.Stop(SIGTERM), 0);
 }
 
 TEST_F(HostProgram, ASecondHostIsTurnedAwayAndTheFirstFinishesItsRecording) {
