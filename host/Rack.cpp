@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "ControlConnection.h"
@@ -29,11 +28,14 @@ std::string LoadFailure(std::string answer) {
 
 /// The sampler counts the lines of the connection, not those of the script.
 std::string AtScriptLine(const std::string& name, int number, std::string answer) {
-    static const std::regex kPosition(R"( \(line:[0-9]+,column:([0-9]+)\)$)");
+    constexpr std::string_view kLine = " (line:", kColumn = ",column:";
     std::string place = name + ":" + std::to_string(number);
-    if (std::smatch position; std::regex_search(answer, position, kPosition)) {
-        place += ":" + position[1].str();
-        answer.erase(position.position());
+    const size_t position = answer.rfind(kLine);
+    const size_t column = answer.find(kColumn, position);
+    if (position != std::string::npos && column != std::string::npos && answer.ends_with(')')) {
+        const size_t digits = column + kColumn.size();
+        place += ":" + answer.substr(digits, answer.size() - 1 - digits);
+        answer.erase(position);
     }
     return place + ": " + answer;
 }

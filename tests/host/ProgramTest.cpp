@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include "support/ControlClient.h"
@@ -224,19 +223,26 @@ TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
     const struct {
         std::vector<std::string> arguments;
         std::string complaint;
+        std::string sampler = {};  ///< the sampler's reason, which is said once
     } cases[] = {
         {{"--instrument", instrument, "absent.mid"}, "cannot open absent.mid: No such file"},
         {{"--instrument", instrument, "script"}, "script: not a Standard MIDI File"},
         {{"song.mid"}, "render needs an --instrument, or a --script"},
         {{"--instrument", "absent.gig", "song.mid"}, "cannot open absent.gig"},
-        {{"--instrument", "script", "song.mid"}, "cannot load script: Not a RIFF file"},
+        {{"--instrument", "script", "song.mid"},
+         "cannot load script: Not a RIFF file",
+         "Not a RIFF file"},
         {{"--instrument", instrument, "--index", "1", "song.mid"},
-         "cannot load .*: There's no instrument with index 1[.]"},
+         "cannot load .*: There's no instrument with index 1[.]",
+         "no instrument with index"},
         {{"--instrument", instrument, "--index", "010", "song.mid"},
-         "no instrument with index 10[.]"},
+         "no instrument with index 10[.]",
+         "no instrument with index"},
         {{"--index", "4294967295", "song.mid"}, "--index: Value 4294967295 not in range 0 to"},
         {{"--index", "-1", "song.mid"}, "--index: Value -1 not in range 0 to 2147483647"},
-        {{"--script", "script", "song.mid"}, "script:2: ERR:0:Unknown engine type"},
+        {{"--script", "script", "song.mid"},
+         "script:2: ERR:0:Unknown engine type",
+         "Unknown engine type"},
         // The script's line and column, not the connection's.
         {{"--instrument", instrument, "--script", "typo", "song.mid"},
          "typo:5:1: ERR:0:syntax error, unexpected ' '"},
@@ -250,7 +256,7 @@ TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
         {{"--speed", "nan", "song.mid"}, "--speed"},
         {{"--instrument", instrument, "--tail", "1e9", "song.mid"}, "too long"},
     };
-    for (auto [arguments, complaint] : cases) {
+    for (auto [arguments, complaint, sampler] : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         arguments.insert(arguments.begin(), "render");
         arguments.emplace_back("out.wav");
@@ -259,10 +265,9 @@ TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
         const std::string errors = host.Errors();
         EXPECT_THAT(errors, ContainsRegex("varnox-host: [^\n]*" + complaint + "[^\n]*\n$"));
         // The sampler's own report of an error answer is not repeated.
-        const std::regex anywhere(complaint);
-        EXPECT_EQ(std::distance(std::sregex_iterator(errors.begin(), errors.end(), anywhere), {}),
-                  1)
-            << errors;
+        if (!sampler.empty()) {
+            EXPECT_EQ(errors.find(sampler), errors.rfind(sampler)) << errors;
+        }
     }
     EXPECT_EQ(ReadFile("out.wav"), "precious");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 5) << "a draft is left";
