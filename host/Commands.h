@@ -12,7 +12,7 @@ namespace host {
 /// Plays a MIDI file into the output.
 std::string Render(const Options& options);
 
-/// Plays in real time until SIGINT or SIGTERM.
+/// Plays in real time until SIGINT, SIGTERM or SIGHUP.
 std::string Serve(const Options& options);
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Failure.h"
+#include "HeldErrors.h"
 
 namespace host {
 namespace {
@@ -50,6 +51,7 @@ ControlConnection::ControlConnection() : connection(NewSocket()) {
 }
 
 std::string ControlConnection::Ask(const std::string& command) {
+    HeldErrors echo;
     const std::string request = command + "\r\n";
     if (send(connection, request.data(), request.size(), MSG_NOSIGNAL) != std::ssize(request))
         throw SystemFailure("write to", PortName());
@@ -57,7 +59,10 @@ std::string ControlConnection::Ask(const std::string& command) {
     // A script may have subscribed to events or switched the echo on.
     std::string answer = ReadLine();
     while (answer.starts_with("NOTIFY:") || answer == command) answer = ReadLine();
-    if (answer.starts_with("ERR:")) throw Failure(answer);
+    if (answer.starts_with("ERR:")) {
+        echo.Drop(answer.substr(answer.find(':', 4) + 1));
+        throw Failure(answer);
+    }
 
     if (IsField(answer))
         for (std::string line; (line = ReadLine()) != ".";) answer += '\n' + line;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,10 +20,9 @@ namespace fs = std::filesystem;
 /// A file that is written under another name and takes its own only when it is complete.
 class Draft {
 public:
-    explicit Draft(const std::string& name) : target(fs::weakly_canonical(name)), path(target) {
-        // A device such as /dev/null must be written to, not replaced.
-        if (!fs::exists(target) || fs::is_regular_file(target))
-            path += "." + std::to_string(getpid()) + ".tmp";
+    explicit Draft(const std::string& name)
+        : device(IsDevice(name)), target(device ? fs::path(name) : Resolved(name)), path(target) {
+        if (!device) path += "." + std::to_string(getpid()) + ".tmp";
     }
     ~Draft() {
         std::error_code ignored;
@@ -38,17 +39,40 @@ public:
     }
 
 private:
+    /// A device such as /dev/null must be written to, not replaced; and its name need not lead
+    /// to a path, as /dev/stdout into a pipe does not.
+    static bool IsDevice(const std::string& name) {
+        std::error_code ignored;
+        const fs::file_status status = fs::status(name, ignored);
+        return fs::exists(status) && !fs::is_regular_file(status);
+    }
+
+    /// Through links, so that the draft lies beside the file that it replaces.
+    static fs::path Resolved(const std::string& name) {
+        std::error_code error;
+        fs::path resolved = fs::weakly_canonical(name, error);
+        if (error) throw Failure("cannot write " + name + ": " + error.message());
+        return resolved;
+    }
+
+    const bool device;
     const fs::path target;
     fs::path path;
 };
 
 class WavOutput : public Output {
 public:
-    WavOutput(const std::string& name, int sampleRate)
+    WavOutput(const std::string& name, int sampleRate, Recording recording)
         : name(name),
+          recording(recording),
           draft(name),
           descriptor(open(draft.Path(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
         if (descriptor < 0) throw SystemFailure("write", name);
+        // The header is written again at the end, with the sizes.
+        struct stat kind {};
+        if (fstat(descriptor, &kind) == 0 && (S_ISFIFO(kind.st_mode) || S_ISSOCK(kind.st_mode)))
+            throw Failure("cannot write " + name + ": a WAV file cannot go into a pipe (- gives " +
+                          "bare frames)");
         SF_INFO format{};
         format.samplerate = sampleRate;
         format.channels = 2;
@@ -60,17 +84,21 @@ public:
     }
 
     void Write(std::span<const float> samples) override {
-        if (frames > kMostWavFrames) return;
-        frames += samples.size() / 2;
-        if (frames > kMostWavFrames) {
-            std::fprintf(stderr, "%s is full; playing on without recording\n", name.c_str());
-        } else if (sf_write_float(file.get(), samples.data(), std::ssize(samples)) !=
-                   std::ssize(samples)) {
-            throw WriteFailure();
+        if (!file) return;
+        const uint64_t count = samples.size() / 2;
+        if (frames + count > kMostWavFrames) return EndTake(name + " is full");
+        // The file's header counts what a short write did put down, in whole frames.
+        const sf_count_t written =
+            sf_writef_float(file.get(), samples.data(), static_cast<sf_count_t>(count));
+        frames += std::max<sf_count_t>(written, 0);
+        if (written != static_cast<sf_count_t>(count)) {
+            if (recording == Recording::Whole) throw WriteFailure();
+            EndTake(WriteFailure().what());
         }
     }
 
     void Finish() override {
+        if (!file) return;
         if (sf_close(file.release()) != 0) throw WriteFailure();
         draft.Publish();
     }
@@ -80,7 +108,20 @@ private:
         return Failure("cannot write " + name + ": " + sf_strerror(file.get()));
     }
 
+    /// Keeps what has been recorded, under its name, and plays on.
+    void EndTake(const std::string& reason) {
+        std::string outcome = name + " keeps the " + std::to_string(frames) + " frames recorded";
+        try {
+            Finish();
+        } catch (const Failure& failure) {
+            outcome = failure.what();
+        }
+        std::fprintf(stderr, "%s; %s; playing on without recording\n", reason.c_str(),
+                     outcome.c_str());
+    }
+
     const std::string name;
+    const Recording recording;
     Draft draft;
     Descriptor descriptor;
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file{nullptr, sf_close};
@@ -112,9 +153,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> Output::Open(const std::string& path, int sampleRate) {
+std::unique_ptr<Output> Output::Open(const std::string& path, int sampleRate, Recording recording) {
     if (path == "-") return std::make_unique<RawOutput>();
-    return std::make_unique<WavOutput>(path, sampleRate);
+    return std::make_unique<WavOutput>(path, sampleRate, recording);
 }
 
 }  // namespace host

@@ -20,6 +20,28 @@ std::string Counted(uint64_t count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
+/// Of an error answer to a load, the reason alone.
+std::string LoadFailure(std::string answer) {
+    if (answer.starts_with("ERR:")) answer.erase(0, answer.find(':', 4) + 1);
+    constexpr std::string_view kCause = "cause: ";
+    const size_t cause = answer.find(kCause);
+    return cause == std::string::npos ? answer : answer.substr(cause + kCause.size());
+}
+
+/// The sampler counts the lines of the connection, not those of the script.
+std::string AtScriptLine(const std::string& name, int number, std::string answer) {
+    constexpr std::string_view kLine = " (line:", kColumn = ",column:";
+    std::string place = name + ":" + std::to_string(number);
+    const size_t position = answer.rfind(kLine);
+    const size_t column = answer.find(kColumn, position);
+    if (position != std::string::npos && column != std::string::npos && answer.ends_with(')')) {
+        const size_t digits = column + kColumn.size();
+        place += ":" + answer.substr(digits, answer.size() - 1 - digits);
+        answer.erase(position);
+    }
+    return place + ": " + answer;
+}
+
 /// The value of a "KEY: value" line of an answer.
 std::string Field(const std::string& answer, const std::string& key) {
     std::istringstream lines(answer);
@@ -77,7 +99,7 @@ void LoadInstrument(ControlConnection& sampler, const Options& options, MidiChan
             sampler.Ask(load + channel);
         }
     } catch (const Failure& failure) {
-        throw Failure(options.instrument + ": " + failure.what());
+        throw Failure("cannot load " + options.instrument + ": " + LoadFailure(failure.what()));
     }
 }
 
@@ -93,7 +115,7 @@ void RunScript(ControlConnection& sampler, const std::string& name, const std::s
             const std::string answer = sampler.Ask(line);
             if (!answer.starts_with("OK")) std::cout << answer << '\n' << std::flush;
         } catch (const Failure& failure) {
-            throw Failure(name + ":" + std::to_string(number) + ": " + failure.what());
+            throw Failure(AtScriptLine(name, number, failure.what()));
         }
     }
 }

@@ -48,7 +48,9 @@ private:
 
 std::string Serve(const Options& options) {
     MidiSource midi(options.midi);
-    const auto output = options.out.empty() ? nullptr : Output::Open(options.out, options.rate);
+    const auto output = options.out.empty()
+                            ? nullptr
+                            : Output::Open(options.out, options.rate, Output::Recording::Live);
     ConsoleWatch console;
     Rack rack(options);
     std::fputs("varnox-host: listening on port 8888; Ctrl-C stops\n", stderr);

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "Commands.h"
 #include "Signals.h"
@@ -24,15 +25,20 @@ CLI::Validator NotNegative() {
     return {check, ""};
 }
 
-/// Before CLI::Range, which calls 44100.5 out of range.
-CLI::Validator WholeNumber() {
-    const auto check = [](const std::string& text) -> std::string {
-        const size_t start = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-        const bool whole =
-            text.size() > start && text.find_first_not_of("0123456789", start) == std::string::npos;
-        return whole ? "" : text + " is not a whole number";
+/// Runs before any check, which then reads "0512" as 512, not as octal, and does not call
+/// 44100.5 out of range.
+CLI::Validator DecimalNumber() {
+    const auto transform = [](std::string& text) -> std::string {
+        const bool negative = text.starts_with('-');
+        const size_t start = negative || text.starts_with('+') ? 1 : 0;
+        const size_t digits = text.find_first_not_of('0', start);
+        if (text.size() == start ||
+            text.find_first_not_of("0123456789", start) != std::string::npos)
+            return text + " is not a whole number";
+        text = (negative ? "-" : "") + (digits == std::string::npos ? "0" : text.substr(digits));
+        return "";
     };
-    return {check, ""};
+    return {transform, ""};
 }
 
 void AddCommonOptions(CLI::App& command, host::Options& options) {
@@ -40,18 +46,20 @@ void AddCommonOptions(CLI::App& command, host::Options& options) {
         ->type_name("FILE");
     command.add_option("--index", options.index, "Which of the file's instruments")
         ->type_name("N")
-        ->check(WholeNumber())
+        ->transform(DecimalNumber())
+        // As far as the sampler reads an index.
+        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()).description(""))
         ->capture_default_str();
     command.add_option("--script", options.script, "Control commands to send first, one a line")
         ->type_name("FILE");
     command.add_option("--rate", options.rate, "Sample rate, 1000 to 768000")
         ->type_name("HZ")
-        ->check(WholeNumber())
+        ->transform(DecimalNumber())
         ->check(CLI::Range(1000, 768000).description(""))
         ->capture_default_str();
     command.add_option("--block", options.block, "Frames in a render call, 1 to 65536")
         ->type_name("FRAMES")
-        ->check(WholeNumber())
+        ->transform(DecimalNumber())
         ->check(CLI::Range(1, 65536).description(""))
         ->capture_default_str();
     command.add_option("--bundle", options.bundle, "The plug-in, if not the one beside the host")
@@ -90,7 +98,7 @@ void AddServe(CLI::App& app, host::Options& options) {
     AddCommonOptions(*serve, options);
     serve->add_option("--instances", options.instances, "Instances of the plug-in, 1 to 256")
         ->type_name("N")
-        ->check(WholeNumber())
+        ->transform(DecimalNumber())
         ->check(CLI::Range(1, 256).description(""))
         ->capture_default_str();
     serve
@@ -108,6 +116,23 @@ int Complain(const std::string& message, int status) {
     return status;
 }
 
+/// The mistakes in the command line that its parser cannot see, or "".
+std::string MistakeIn(const host::Options& options, bool rendering) {
+    if (rendering && options.instrument.empty() && options.script.empty())
+        return "render needs an --instrument, or a --script that loads one";
+    if (options.out.empty() || options.out == "-") return "";
+    const std::pair<const char*, const std::string&> inputs[] = {
+        {"instrument", options.instrument}, {"song", options.song}, {"script", options.script}};
+    for (const auto& [role, input] : inputs) {
+        // The same file under another name, or through a link.
+        std::error_code ignored;
+        if (input.empty() || !std::filesystem::equivalent(options.out, input, ignored)) continue;
+        return options.out + " is the " + role + (options.out == input ? "" : " " + input) +
+               "; the output must be another file";
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -123,6 +148,8 @@ int main(int argc, char** argv) try {
     } catch (const CLI::ParseError& error) {
         return Complain(error.what() + std::string(" (try --help)"), kBadUsage);
     }
+    if (const std::string mistake = MistakeIn(options, render->parsed()); !mistake.empty())
+        return Complain(mistake, kBadUsage);
     if (options.bundle.empty()) options.bundle = BundleBesideHost();
 
     host::CatchSignals();

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -32,7 +33,9 @@ constexpr float kSettledLevel = 0.175142f;
 
 class HostProcess {
 public:
-    explicit HostProcess(std::vector<std::string> arguments, const char* program = VARNOX_HOST) {
+    /// Its standard output goes to `Output`, or to that descriptor.
+    explicit HostProcess(std::vector<std::string> arguments, const char* program = VARNOX_HOST,
+                         int standardOutput = -1) {
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -40,7 +43,11 @@ public:
 
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, console.Write("out", "").c_str(), O_WRONLY, 0);
+        if (standardOutput >= 0)
+            posix_spawn_file_actions_adddup2(&files, standardOutput, 1);
+        else
+            posix_spawn_file_actions_addopen(&files, 1, console.Write("out", "").c_str(), O_WRONLY,
+                                             0);
         posix_spawn_file_actions_addopen(&files, 2, console.Write("err", "").c_str(), O_WRONLY, 0);
         EXPECT_EQ(posix_spawn(&id, argv[0], &files, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&files);
@@ -56,16 +63,19 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    pid_t Id() const { return id; }
+
     int Stop(int signal) {
         kill(id, signal);
         return Wait();
     }
 
-    bool Listens() const {
-        return WaitUntil([&] { return Errors().find("listening") != std::string::npos; });
-    }
+    bool Listens() const { return HasSaid("listening"); }
 
     std::string Output() const { return ReadFile(console.Path("out")); }
+    bool HasSaid(const std::string& text) const {
+        return WaitUntil([&] { return Errors().find(text) != std::string::npos; });
+    }
     std::string Errors() const { return ReadFile(console.Path("err")); }
 
 private:
@@ -316,33 +326,103 @@ TEST_F(HostProgram, ACrowdOnOneFrameIsPlayedOverTheNextFramesAndSaidSo) {
 TEST_F(HostProgram, AMistakeGetsOneLineAndLeavesTheOutputAsItWas) {
     directory.Write("out.wav", "precious");
     directory.Write("script", "GET VOLUME\nLOAD ENGINE nonsense 0\n");
+    directory.Write("typo", "GET VOLUME\n\n# then\nGET VOLUME\n GET VOLUME\n");
     const struct {
         std::vector<std::string> arguments;
         std::string complaint;
+        std::string sampler = {};  ///< the sampler's reason, which is said once
     } cases[] = {
-        {{"absent.mid"}, "cannot open absent.mid: No such file"},
-        {{"script"}, "script: not a Standard MIDI File"},
+        {{"--instrument", instrument, "absent.mid"}, "cannot open absent.mid: No such file"},
+        {{"--instrument", instrument, "script"}, "script: not a Standard MIDI File"},
+        {{"song.mid"}, "render needs an --instrument, or a --script"},
         {{"--instrument", "absent.gig", "song.mid"}, "cannot open absent.gig"},
-        {{"--instrument", "script", "song.mid"}, "script: ERR:0:.*Not a RIFF file"},
-        {{"--instrument", instrument, "--index", "1", "song.mid"}, "ERR:0:"},
-        {{"--script", "script", "song.mid"}, "script:2: ERR:0:Unknown engine type"},
-        {{"--bundle", "script", "song.mid"}, "cannot load the plug-in"},
+        {{"--instrument", "script", "song.mid"},
+         "cannot load script: Not a RIFF file",
+         "Not a RIFF file"},
+        {{"--instrument", instrument, "--index", "1", "song.mid"},
+         "cannot load .*: There's no instrument with index 1[.]",
+         "no instrument with index"},
+        {{"--instrument", instrument, "--index", "010", "song.mid"},
+         "no instrument with index 10[.]",
+         "no instrument with index"},
+        {{"--index", "4294967295", "song.mid"}, "--index: Value 4294967295 not in range 0 to"},
+        {{"--index", "-1", "song.mid"}, "--index: Value -1 not in range 0 to 2147483647"},
+        {{"--script", "script", "song.mid"},
+         "script:2: ERR:0:Unknown engine type",
+         "Unknown engine type"},
+        // The script's line and column, not the connection's.
+        {{"--instrument", instrument, "--script", "typo", "song.mid"},
+         "typo:5:1: ERR:0:syntax error, unexpected ' '"},
+        {{"--bundle", "script", "--script", "script", "song.mid"}, "cannot load the plug-in"},
         {{"--block", "0", "song.mid"}, "--block"},
+        {{"--block", "0065537", "song.mid"}, "--block: Value 65537 not in range 1 to 65536"},
+        {{"--rate", "0768001", "song.mid"}, "--rate: Value 768001 not in range"},
         {{"--rate", "44100.5", "song.mid"}, "--rate: 44100[.]5 is not a whole number"},
         {{"--block", "abc", "song.mid"}, "--block: abc is not a whole number"},
         {{"--block", "1e3", "song.mid"}, "--block: 1e3 is not a whole number"},
         {{"--speed", "nan", "song.mid"}, "--speed"},
-        {{"--tail", "1e9", "song.mid"}, "too long"},
+        {{"--instrument", instrument, "--tail", "1e9", "song.mid"}, "too long"},
     };
-    for (auto [arguments, complaint] : cases) {
+    for (auto [arguments, complaint, sampler] : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
         arguments.insert(arguments.begin(), "render");
         arguments.emplace_back("out.wav");
         HostProcess host(arguments);
         EXPECT_GT(host.Wait(), 0) << complaint;
-        EXPECT_THAT(host.Errors(), ContainsRegex("varnox-host: [^\n]*" + complaint + "[^\n]*\n$"));
+        const std::string errors = host.Errors();
+        EXPECT_THAT(errors, ContainsRegex("varnox-host: [^\n]*" + complaint + "[^\n]*\n$"));
+        // The sampler's own report of an error answer is not repeated.
+        if (!sampler.empty()) {
+            EXPECT_EQ(errors.find(sampler), errors.rfind(sampler)) << errors;
+        }
     }
     EXPECT_EQ(ReadFile("out.wav"), "precious");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a draft is left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 5) << "a draft is left";
+}
+
+TEST_F(HostProgram, WholeNumbersAreDecimalWithLeadingZeros) {
+    for (const auto& [given, rate] : {std::pair{"0044100", 44100}, {"048000", 48000}}) {
+        SCOPED_TRACE(given);
+        HostProcess host({"render", "--instrument", instrument, "--rate", given, "--block", "0512",
+                          "--speed", "0", "--tail", "0", "song.mid", "out.wav"});
+        ASSERT_EQ(host.Wait(), 0) << host.Errors();
+        EXPECT_EQ(ReadWav("out.wav", rate).size(), 2u * rate * 3 / 4);
+    }
+}
+
+TEST_F(HostProgram, AnOutputThatCannotHoldTheWavIsRefusedAndNothingChanges) {
+    directory.Write("script", "GET VOLUME\n");
+    std::filesystem::create_symlink(instrument, "link.wav");
+    std::filesystem::create_hard_link("song.mid", "song copy.mid");
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const std::string before[] = {ReadFile(instrument), ReadFile("song.mid"), ReadFile("script")};
+    const struct {
+        std::string out;
+        std::string complaint;
+    } cases[] = {
+        {instrument, "is the instrument; the output must be another file"},
+        {"link.wav", "link.wav is the instrument it's"},
+        {"song copy.mid", "song copy.mid is the song song.mid"},
+        {"script", "script is the script"},
+        {"/dev/stdout", "cannot write /dev/stdout: a WAV file cannot go into a pipe"},
+    };
+    for (const auto& [out, complaint] : cases) {
+        SCOPED_TRACE(out);
+        HostProcess host({"render", "--instrument", instrument, "--script", "script", "--speed",
+                          "0", "song.mid", out},
+                         VARNOX_HOST, pipe[1]);
+        EXPECT_GT(host.Wait(), 0);
+        EXPECT_THAT(host.Errors(), ContainsRegex("varnox-host: [^\n]*" + complaint + "[^\n]*\n$"));
+    }
+    close(pipe[1]);
+    char byte = 0;
+    EXPECT_EQ(read(pipe[0], &byte, 1), 0) << "something went into the pipe";
+    close(pipe[0]);
+    EXPECT_EQ(ReadFile(instrument), before[0]);
+    EXPECT_EQ(ReadFile("song.mid"), before[1]);
+    EXPECT_EQ(ReadFile("script"), before[2]);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 5) << "a draft is left";
 }
 
 TEST_F(HostProgram, TheExamplesAnswerAnOptionWithTheirUsageAndWriteNothing) {
@@ -453,6 +533,86 @@ TEST_F(HostProgram, ServeKeepsANotesLengthWhateverTheBlockAndTheSysexBeforeItsEn
         EXPECT_GE(end - first, held - tolerance);
         EXPECT_LE(end - first, held + releaseFrames + tolerance);
     }
+}
+
+/// The frames of a WAV file whose header agrees with its length, or -1.
+long WholeWavFrames(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return -1;
+    sf_close(file);
+    // The data chunk comes last, and its size is the file's but for the header.
+    const auto size = static_cast<long>(std::filesystem::file_size(path));
+    const long frameBytes = 2 * sizeof(float);
+    return size - info.frames * frameBytes < 4096 ? info.frames : -1;
+}
+
+TEST_F(HostProgram, ALiveTakeKeepsWhatItHasWhenTheDiskIsFullAndTheSoundGoesOn) {
+    // A file size limit makes writes fail as a full disk does.
+    constexpr rlim_t kRoom = rlim_t{1} << 20;
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = kRoom;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    HostProcess host({"serve", "--instrument", instrument, "--out", "take.wav"});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+    ASSERT_TRUE(host.Listens());
+    ASSERT_TRUE(host.HasSaid("cannot write take.wav")) << host.Errors();
+    ASSERT_TRUE(host.HasSaid("playing on without recording")) << host.Errors();
+    const long kept = WholeWavFrames("take.wav");
+    EXPECT_GT(kept, long{(kRoom - 4096) / 8});
+    EXPECT_THAT(host.Errors(), HasSubstr("take.wav keeps the " + std::to_string(kept) + " frames"));
+    EXPECT_EQ(ControlClient(8888).Ask("LIST CHANNELS"), "0") << "the host has stopped";
+
+    ASSERT_EQ(host.Stop(SIGTERM), 0) << host.Errors();
+    EXPECT_EQ(WholeWavFrames("take.wav"), kept);
+    const std::string errors = host.Errors();
+    EXPECT_GT(std::stol(errors.substr(errors.rfind('\n', errors.size() - 2) + 1)), kept)
+        << "the sound did not go on";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3) << "a draft is left";
+}
+
+TEST_F(HostProgram, EachStopSignalPublishesALiveTakeAndInterruptsARender) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        HostProcess serve({"serve", "--out", "take.wav"});
+        ASSERT_TRUE(serve.Listens());
+        ASSERT_EQ(serve.Stop(signal), 0) << serve.Errors();
+        const long frames = WholeWavFrames("take.wav");
+        EXPECT_GT(frames, 0);
+        EXPECT_THAT(serve.Errors(), HasSubstr("\n" + std::to_string(frames) + " frames, "));
+
+        directory.Write("out.wav", "precious");
+        HostProcess render(
+            {"render", "--instrument", instrument, "--tail", "30", "song.mid", "out.wav"});
+        const auto drafting = [] {
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                if (entry.path().extension() == ".tmp") return true;
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(drafting));
+        EXPECT_EQ(render.Stop(signal), 1);
+        EXPECT_THAT(render.Errors(), ContainsRegex("varnox-host: interrupted\n$"));
+        EXPECT_EQ(ReadFile("out.wav"), "precious");
+        EXPECT_FALSE(drafting());
+    }
+
+    // Started to outlive its terminal, it plays and records on after the hang-up.
+    std::signal(SIGHUP, SIG_IGN);
+    HostProcess detached({"serve", "--out", "take.wav"});
+    std::signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(detached.Listens());
+    const auto recorded = [] {
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().extension() == ".tmp") return static_cast<long>(entry.file_size());
+        return -1L;
+    };
+    const long before = recorded();
+    kill(detached.Id(), SIGHUP);
+    EXPECT_TRUE(WaitUntil([&] { return recorded() > before + 44100 * 8; })) << "it stopped";
+    EXPECT_EQ(detached.Stop(SIGTERM), 0);
 }
 
 TEST_F(HostProgram, ASecondHostIsTurnedAwayAndTheFirstFinishesItsRecording) {
