@@ -190,7 +190,6 @@ inline bool Voice::FinishCutStep(unsigned& frame, unsigned samples, bool killed)
 /// the voice has ended.
 inline bool Voice::RunPlainSteps(unsigned& frame, unsigned samples) {
     for (; samples - frame >= kSubFragmentFrames; frame += kSubFragmentFrames) {
-        synthesis_params.CurrentPitch = pitch_base * pitch_bend;
         SetGainRamp(ModulateStep(frame + kSubFragmentFrames), kSubFragmentFrames);
         SynthesizeRun(kSubFragmentFrames);
         if (!eg1.active()) return false;
@@ -256,7 +255,6 @@ inline void Voice::TakeOldestHeldTransition() {
 inline unsigned Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned samples,
                                  bool killed) {
     const unsigned end = std::min(frame + kSubFragmentFrames, samples);
-    synthesis_params.CurrentPitch = pitch_base * pitch_bend;
     if (events.any) [[unlikely]] {
         if (events.channel) processCCEvents(events.channel, end);
         if (step.held > 0) TakeHeldTransitions();
@@ -408,8 +406,9 @@ inline void Voice::StartFadeOutIfDue(unsigned end) {
     }
 }
 
+/// A step plays the last bend that reached it: the wheel's position, not the sum of its moves.
 inline void Voice::ModulatePitch() {
-    float pitch = synthesis_params.CurrentPitch;
+    float pitch = pitch_base * pitch_bend;
     if (eg3.active()) pitch *= eg3.render();
     if (lfo3_on) pitch *= static_cast<float>(RTMath::CentsToFreqRatio(lfo3.render()));
     synthesis_params.CurrentPitch = LimitPitch(pitch);

@@ -174,13 +174,13 @@ TEST(Voice, VolumeAndPanControllersGlideFromTheirSubFragment) {
     EXPECT_EQ(panned.right.back(), 0);
 }
 
-TEST(Voice, OldAndNewBendCombineForOneSubFragment) {
+TEST(Voice, AStepPlaysTheLastBendItHolds) {
     FlatRig rig(kRamp);
     rig.Bend(4096);
     rig.NoteOn(60);
     rig.Bend(2048, 40);
     EXPECT_THAT(rig.Pitches(3),
-                testing::Pointwise(testing::DoubleNear(1e-5), {Ratio(100), Ratio(150), Ratio(50)}));
+                testing::Pointwise(testing::DoubleNear(1e-5), {Ratio(100), Ratio(50), Ratio(50)}));
 }
 
 TEST(Voice, CrossfadeFollowsItsSourceThroughTheTrapezoid) {
@@ -328,6 +328,52 @@ std::vector<float> RenderInBlocks(FlatRig& rig, int frames, unsigned block, Send
         out.insert(out.end(), left.begin(), left.end());
     }
     return out;
+}
+
+TEST(Voice, BendsWithinOneStepDoNotAddUp) {
+    // Three bends within the second step of a stretch, from RAM and from the stream. In blocks
+    // of 64 and 256 the block that begins the step holds all three; in blocks of 1 they come
+    // after it began, and wait for the next.
+    constexpr int kRise = 64;  // A 24-bit ramp that never wraps, steep enough to show the pitch.
+    const struct {
+        const char* what;
+        Wave wave;
+        int stretch;  ///< Where it starts: past the cache for the long sample.
+    } kSamples[] = {
+        {"from RAM", {.frames = 30000, .signal = Ramp(kRise), .bits = 24}, 2048},
+        {"from the stream", {.frames = 120000, .signal = Ramp(kRise), .bits = 24}, 40960},
+    };
+    constexpr int kBends[][2] = {{40, 2048}, {48, 4096}, {56, 6144}};  // Frame, value.
+    const double kLast = Ratio(150);
+    const struct {
+        unsigned block;
+        double second;  ///< The second step's pitch.
+    } kBlocks[] = {{1, 1}, {64, kLast}, {256, kLast}};
+    for (const auto& sample : kSamples) {
+        for (const auto& block : kBlocks) {
+            FlatRig rig(sample.wave);
+            const std::vector<float> out = RenderInBlocks(
+                rig, sample.stretch + 4 * kStep, block.block, [&](int start, int end) {
+                    if (start == 0) rig.NoteOn(60);
+                    for (const auto& [frame, value] : kBends) {
+                        const int at = sample.stretch + frame;
+                        if (start <= at && at < end) rig.Bend(value, at - start);
+                    }
+                });
+            const auto rise = [&](int step) {
+                const int first = sample.stretch + step * kStep;
+                return double{out[first + kStep - 1]} - out[first];
+            };
+            const double unbent = rise(0);
+            ASSERT_GT(unbent, 0) << sample.what;
+            EXPECT_NEAR(rise(1) / unbent, block.second, 1e-3)
+                << sample.what << ", blocks of " << block.block;
+            for (const int step : {2, 3}) {
+                EXPECT_NEAR(rise(step) / unbent, kLast, 1e-3)
+                    << sample.what << ", blocks of " << block.block << ", step " << step;
+            }
+        }
+    }
 }
 
 TEST(Voice, ModulationKeepsItsTimeInBlocksOfAnySize) {
