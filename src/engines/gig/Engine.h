@@ -175,6 +175,12 @@ private:
     void RenderActiveVoices(EngineChannel& channel, unsigned samples);
     void HoldMutedVoice(EngineChannel& channel, VoiceIterator voice);
     void RenderStolenVoices(unsigned samples);
+    void LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Event& noteOn,
+                          unsigned samples);
+    bool AnyKilledVoiceFading();
+    static std::optional<Event> LastRelease(RTList<Event>& keyEvents);
+    void CarryWaitingNotes();
+    void DropWaitingNotes();
     void RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples);
     static void PostProcess(EngineChannel& channel);
     void ClearEventLists();
@@ -265,6 +271,7 @@ private:
     /// Every event list of the engine, its channels and their keys draws from it.
     Pool<Event> event_pool{kEventPoolSize};
     RTList<Event> global_events{&event_pool};  ///< Notes made by an instrument's MIDI rules.
+    /// Notes that wait for the voice they stole, since an earlier fragment where need be.
     RTList<Event> stolen_note_queue{&event_pool};
 
     EventQueue event_queue;  ///< One event for each message in `sysex_buffer`.

@@ -1,5 +1,7 @@
 #include "engines/gig/Voice.h"
 
+#include <algorithm>
+
 #include "common/RTMath.h"
 #include "engines/gig/DiskThread.h"
 #include "engines/gig/Engine.h"
@@ -24,11 +26,13 @@ void Voice::Reset() {
     playback_state = playback_state_end;
     trigger_event.reset();
     kill_event.reset();
+    fading_after_kill = false;
 }
 
+/// A second kill cannot put off the first.
 void Voice::Kill(Event& event) {
     if (!Heeds(event)) return;
-    kill_event = event.FragmentPos();
+    kill_event = std::min(event.FragmentPos(), kill_event.value_or(event.FragmentPos()));
 }
 
 std::uint32_t Voice::KillImmediately(bool notify) {

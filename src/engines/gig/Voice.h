@@ -78,7 +78,8 @@ public:
     }
 
     bool IsActive() const { return playback_state != playback_state_end; }
-    bool IsKillPending() const { return kill_event.has_value(); }
+    /// From the kill to the end of its fade-out, which may outlast the fragment.
+    bool IsKillPending() const { return kill_event.has_value() || fading_after_kill; }
     bool IsStealable() const {
         return !IsKillPending() &&
                (playback_state == playback_state_ram || playback_state == playback_state_disk);
@@ -181,6 +182,7 @@ private:
     void RenderAhead(unsigned now);
     unsigned PlayAhead(unsigned samples);
     void TakeBackAhead();
+    bool FadeOutFitsIn(unsigned samples) const;
     void ScheduleKill(unsigned samples);
     float ModulateStep(unsigned end);
     void StartFadeOutIfDue(unsigned end);
@@ -203,6 +205,8 @@ private:
     /// renders.
     std::optional<std::uint32_t> trigger_event;
     std::optional<unsigned> kill_event;
+    bool fading_after_kill = false;
+    bool kill_within_fragment = false;  ///< The fragment under way has room for the fade-out.
     unsigned start_delay = 0;
 
     Frames ram;               ///< The sample's frames in its cache.

@@ -44,6 +44,8 @@ void Voice::Render(unsigned samples) {
     }
     start_delay = 0;
     trigger_event.reset();
+    // A kill that no step of this fragment reached is due as the next one begins.
+    if (kill_event) kill_event = 0;
     if (!IsActive() || !eg1.active()) KillImmediately();
 }
 
@@ -143,10 +145,12 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     FragmentEvents events{FirstEvent(*engine_channel->events),
                           FirstEvent(*engine_channel->keys[note_key].events)};
     events.any = events.channel || events.key || step.held > 0;
-    // A kill's fade-out has to end within this fragment, so here the steps start with the
-    // fragment, one for each sub-fragment however short, and a step that the last one began is
-    // cut short.
-    const bool killed = kill_event.has_value();
+    // A kill's fade-out ends within this fragment where the fragment has room for it, since a note
+    // may be waiting for the voice. Then the steps start with the fragment, one for each
+    // sub-fragment however short, and a step that the last one began is cut short. A shorter
+    // fragment leaves the steps as they are, and the fade-out goes on into the next fragments.
+    const bool killed = kill_event.has_value() && FadeOutFitsIn(samples);
+    kill_within_fragment = killed;
     unsigned frame = skip;
     if (step.left > 0 && !FinishCutStep(frame, samples, killed)) [[unlikely]] {
         return;
@@ -380,15 +384,14 @@ Voice::EventCursor Voice::FirstEvent(RTList<Event>& events) const {
     return cursor;
 }
 
-/// The fade-out has to end within this fragment: a new note may be waiting for the voice.
+bool Voice::FadeOutFitsIn(unsigned samples) const {
+    return static_cast<int>(samples) >= engine->min_fade_out_samples;
+}
+
+/// Early enough for the fade-out to end within this fragment.
 void Voice::ScheduleKill(unsigned samples) {
-    const int latestStart = static_cast<int>(samples) - engine->min_fade_out_samples;
-    if (latestStart >= 0) {
-        kill_event = std::min(*kill_event, static_cast<unsigned>(latestStart));
-    } else {
-        eg1.enterFadeOutStage(static_cast<int>(samples / kSubFragmentFrames));
-        kill_event.reset();
-    }
+    const auto latestStart = samples - static_cast<unsigned>(engine->min_fade_out_samples);
+    kill_event = std::min(*kill_event, latestStart);
 }
 
 /// The pitch, the filter and the volume of a step that ends at `end`, after its events.
@@ -400,9 +403,16 @@ inline float Voice::ModulateStep(unsigned end) {
 }
 
 inline void Voice::StartFadeOutIfDue(unsigned end) {
-    if ((kill_event && end >= *kill_event) || (IsFiltered() && !eg2.active())) [[unlikely]] {
-        eg1.enterFadeOutStage();
+    const bool killDue = kill_event && end >= *kill_event;
+    if (killDue || (IsFiltered() && !eg2.active())) [[unlikely]] {
+        // A fade-out that outlasts the fragment cannot count on the fragment to end its last ramp.
+        if (killDue && !kill_within_fragment) {
+            eg1.enterFadeOutToSilence();
+        } else {
+            eg1.enterFadeOutStage();
+        }
         kill_event.reset();
+        fading_after_kill |= killDue;
     }
 }
 
