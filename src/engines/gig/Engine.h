@@ -254,10 +254,8 @@ private:
     AudioOutputDevice* audio_device = nullptr;
     unsigned sample_rate = 0;
     unsigned max_samples_per_cycle = 0;
+    /// A fragment of this many frames or more has room for a killed voice's fade-out.
     int min_fade_out_samples = 0;
-
-    /// The fragment is shorter than a killed voice's usual fade-out, which has to fit into it.
-    bool fade_out_shortened = false;
 
     ConditionServer disabled;
     std::recursive_mutex pause_mutex;  ///< Held from `DisableAndLock` to `Enable`.

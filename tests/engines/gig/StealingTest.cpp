@@ -75,17 +75,12 @@ TEST(Stealing, GivesUpWhenEveryVoiceIsAlreadyKilled) {
     EXPECT_EQ(Heard(rig), 0);
 }
 
-/// A victim's fade-out on a device with this fragment and rate: its room is 2.5 ms, but at least
-/// two steps and a frame. It falls from 1.029 by 32 / 110.25 in a step of 32 frames. A fragment
-/// with less room than that is the fade-out's room, and the fall takes all of it.
+/// A victim's fade-out at this rate: its room is 2.5 ms, but at least two steps and a frame. It
+/// falls from 1.029 by 32 / 110.25 in a step of 32 frames.
 struct FadeOut {
-    FadeOut(unsigned fragment, unsigned rate)
-        : room(std::max(static_cast<int>(rate * 0.0025) - 1, 65)),
-          shortest(std::min(room, static_cast<int>(fragment))),
-          longest(1.029 * (room > static_cast<int>(fragment) ? fragment : 110.25) + 2 * 32) {}
-    int room;
-    int shortest;    ///< The frames that a block needs for a fade-out to end within it.
-    double longest;  ///< From the kill to the end of the fade-out, the most it may take.
+    explicit FadeOut(unsigned rate) : room(std::max(static_cast<int>(rate * 0.0025) - 1, 65)) {}
+    int room;  ///< The frames that a block needs for a fade-out to end within it.
+    double longest = 1.029 * 110.25 + 2 * 32;  ///< From the kill to its end, the most it may take.
 };
 
 /// A note on a key other than the one that sounds, which takes its voice at `frame` of a cycle of
@@ -104,7 +99,7 @@ void StealAt(EngineRig& rig, int& key, const FadeOut& fade, unsigned block, unsi
     } while (WeightOf(out.left.back()) < 0.9 * weight && rendered < frame + fade.longest + block);
     EXPECT_THAT(printed, Not(HasSubstr("voice stealing didn't work out")));
     EXPECT_GT(WeightOf(out.left.back()), 0.9 * weight) << "frame " << frame << " of " << block;
-    if (static_cast<int>(block) >= fade.shortest) {
+    if (static_cast<int>(block) >= fade.room) {
         EXPECT_EQ(rendered, block) << "frame " << frame << " of " << block;
     }
     EXPECT_EQ(Heard(rig), weight);
@@ -121,8 +116,8 @@ TEST(Stealing, VictimFadesOutInTimeAtEveryRateAndBlock) {
         for (const unsigned fragment : kBlocks) {
             SCOPED_TRACE(testing::Message() << fragment << " frames at " << rate << " Hz");
             EngineRig rig({.fragment = fragment, .rate = rate});
-            Fill(rig, 1, {60});  // The voices are new, and need their fade-out set up once more.
-            const FadeOut fade(fragment, rate);
+            Fill(rig, 1, {60});
+            const FadeOut fade(rate);
             int key = 60;
             for (const unsigned block : {fragment, fragment / 3 + 1}) {
                 for (const unsigned frame : {0u, block / 2, block - 1}) {
@@ -133,7 +128,7 @@ TEST(Stealing, VictimFadesOutInTimeAtEveryRateAndBlock) {
         SCOPED_TRACE(testing::Message() << kLargestBlock << " frames at " << rate << " Hz");
         EngineRig rig({.fragment = kLargestBlock, .rate = rate});
         Fill(rig, 1, {60});
-        const FadeOut fade(kLargestBlock, rate);
+        const FadeOut fade(rate);
         int key = 60;
         for (const unsigned block : kBlocks) StealAt(rig, key, fade, block, block - 1);
         StealAt(rig, key, fade, kLargestBlock, kLargestBlock - 1);

@@ -265,11 +265,11 @@ TEST(Voice, HoldEndsWhereTheLoopStarts) {
 }
 
 TEST(Voice, KilledVoiceFadesOutWithinItsFragment) {
-    // The fade-out starts with the sub-fragment of the kill, but early enough to end in time. In
-    // fragments of 64 the fade-out is made short enough to fit.
+    // The fade-out starts with the sub-fragment of the kill, but early enough to end in time, in
+    // fragments of 109 frames or more.
     const struct {
         unsigned fragment, block, killAt, fadeFrom;
-    } kCases[] = {{256, 256, 40, 32}, {256, 256, 255, 128}, {256, 109, 108, 0}, {64, 64, 63, 0}};
+    } kCases[] = {{256, 256, 40, 32}, {256, 256, 255, 128}, {256, 109, 108, 0}, {109, 109, 60, 0}};
     for (const auto& c : kCases) {
         FlatRig rig(kSteady, {}, {.fragment = c.fragment});
         rig.NoteOn(60);
@@ -286,36 +286,43 @@ TEST(Voice, KilledVoiceFadesOutWithinItsFragment) {
 }
 
 TEST(Voice, KillInAShortBlockFadesOutOverTheFollowingOnes) {
-    // A host's block of fewer frames than the fade-out takes, among blocks of 256. The fade-out
-    // keeps its steps of 32 frames: it starts with a step that begins less than a step from the
-    // kill, falls by 32 / 110.25 of the full level in each of three steps from 1.029, and ramps
-    // from what is left to silence in a fourth.
+    // A host's block of fewer frames than the fade-out takes, among blocks of 256 or among blocks
+    // as short as it, which the host then announces. The fade-out keeps its steps of 32 frames: it
+    // starts with a step that begins less than a step from the kill, falls by 32 / 110.25 of the
+    // full level in each of three steps from 1.029, and ramps from what is left to silence in a
+    // fourth.
     constexpr double kFall = kSteadyLevel / kFlatEnvelope * kStep / 110.25;
     constexpr int kFadeSteps = 4;
     const unsigned kBlocks[] = {1, 7, 8, 31, 32, 33, 64, 100, 108};
+    const auto fade = [](unsigned block, unsigned killAt, unsigned others) {
+        FlatRig rig(kSteady, {}, {.fragment = std::max(block, others)});
+        rig.NoteOn(60);
+        rig.Render(1000, others);  // Not a whole number of steps.
+        rig.Control(kAllSoundOff, 0, static_cast<int>(killAt));
+        std::vector<float> out = rig.Render(block, block).left;
+        const std::vector<float> after = rig.Render(512, others).left;
+        out.insert(out.end(), after.begin(), after.end());
+        EXPECT_EQ(rig.Voices(), 0);
+        return out;
+    };
     for (const unsigned block : kBlocks) {
-        for (const unsigned killAt : {0u, block - 1}) {
-            SCOPED_TRACE(testing::Message() << "kill at " << killAt << " of " << block);
-            FlatRig rig(kSteady);
-            rig.NoteOn(60);
-            rig.Render(1000, 256);  // Not a whole number of steps.
-            rig.Control(kAllSoundOff, 0, killAt);
-            std::vector<float> out = rig.Render(block, block).left;
-            const std::vector<float> after = rig.Render(512, 256).left;
-            out.insert(out.end(), after.begin(), after.end());
-
-            const auto kill = static_cast<int>(killAt);
-            EXPECT_NEAR(out[std::max(kill - kStep, 0)], kSteadyLevel, 1e-6);
-            EXPECT_GT(out[kill + 2 * kStep], 0.1 * kSteadyLevel);
-            double steepest = 0;
-            int last = 0;
-            for (int i = 1; i < static_cast<int>(out.size()); ++i) {
-                if (out[i] != 0) last = i;
-                steepest = std::max(steepest, double{out[i - 1]} - out[i]);
+        for (const unsigned others : {256u, block}) {
+            for (const unsigned killAt : {0u, block - 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << "kill at " << killAt << " of " << block << ", among " << others);
+                const std::vector<float> out = fade(block, killAt, others);
+                const auto kill = static_cast<int>(killAt);
+                EXPECT_NEAR(out[std::max(kill - kStep, 0)], kSteadyLevel, 1e-6);
+                EXPECT_GT(out[kill + 2 * kStep], 0.1 * kSteadyLevel);
+                double steepest = 0;
+                int last = 0;
+                for (int i = 1; i < static_cast<int>(out.size()); ++i) {
+                    if (out[i] != 0) last = i;
+                    steepest = std::max(steepest, double{out[i - 1]} - out[i]);
+                }
+                EXPECT_LT(last, kill + (kFadeSteps + 1) * kStep);
+                EXPECT_LT(steepest, kFall / kStep * 1.01);
             }
-            EXPECT_LT(last, kill + (kFadeSteps + 1) * kStep);
-            EXPECT_LT(steepest, kFall / kStep * 1.01);
-            EXPECT_EQ(rig.Voices(), 0);
         }
     }
 }
