@@ -178,7 +178,7 @@ private:
     void LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Event& noteOn,
                           unsigned samples);
     bool AnyKilledVoiceFading();
-    static std::optional<Event> LastRelease(RTList<Event>& keyEvents);
+    static std::optional<Event> LastRelease(RTList<Event>& keyEvents, std::optional<Event> before);
     void CarryWaitingNotes();
     void DropWaitingNotes();
     void RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples);

@@ -7,7 +7,6 @@
 #include "engines/gig/DiskThread.h"
 #include "engines/gig/Engine.h"
 #include "engines/gig/EngineChannel.h"
-#include "engines/gig/EventLists.h"
 
 namespace Varnox::gig {
 namespace {
@@ -98,7 +97,7 @@ void Engine::RenderStolenVoices(unsigned samples) {
         if (key.voices->poolIsEmpty() && channel.instrument && !channel.muted) {
             if (!std::exchange(victimsLookedFor, true)) victimsFading = AnyKilledVoiceFading();
             if (victimsFading) {
-                key.queued_layers_release = LastRelease(*key.events);
+                key.queued_layers_release = LastRelease(*key.events, key.queued_layers_release);
                 continue;
             }
         }
@@ -116,6 +115,8 @@ void Engine::LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Even
                                : VoiceIterator{}) {
         // As a voice that had been free would be: not by a kill before its note.
         if (key.queued_layers_kill) voice->Kill(*key.queued_layers_kill);
+        const std::optional<Event>& release = key.queued_layers_release;
+        if (release && voice->Heeds(*release)) voice->Release();
         RenderVoice(channel, voice, samples);
     } else if (playable) {
         Print("gig::Engine: ERROR, voice stealing didn't work out!\n");
@@ -136,33 +137,23 @@ bool Engine::AnyKilledVoiceFading() {
     return fading;
 }
 
-/// The last release on the list, unless a cancellation followed it.
-std::optional<Event> Engine::LastRelease(RTList<Event>& keyEvents) {
-    std::optional<Event> release;
+/// The key's last release, unless a cancellation followed it; `before` if the list has neither.
+std::optional<Event> Engine::LastRelease(RTList<Event>& keyEvents, std::optional<Event> before) {
     for (const Event& event : keyEvents.items()) {
-        if (event.type == Event::evt_release) release = event;
-        if (event.type == Event::evt_cancel_release) release.reset();
+        if (event.type == Event::evt_release) before = event;
+        if (event.type == Event::evt_cancel_release) before.reset();
     }
-    return release;
+    return before;
 }
 
-/// The notes that wait go on to the next fragment from its first frame, with the kill and the
-/// release that reached them in this one. Their keys' lists start anew with that release: the
-/// key's voices have taken it already, and take it once more without a change.
+/// The notes that wait go on to the next fragment from its first frame, with the kill that reached
+/// them in this one. Their keys' lists start anew.
 void Engine::CarryWaitingNotes() {
     for (Event& noteOn : stolen_note_queue.items()) {
         midi_key_info_t& key = static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
         noteOn.fragment_pos = 0;
         if (key.queued_layers_kill) key.queued_layers_kill->fragment_pos = 0;
         key.events->clear();
-    }
-    for (Event& noteOn : stolen_note_queue.items()) {
-        midi_key_info_t& key = static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
-        if (key.queued_layers_release) {
-            key.queued_layers_release->fragment_pos = 0;
-            AppendEvent(*key.events, *key.queued_layers_release);
-            key.queued_layers_release.reset();
-        }
     }
 }
 

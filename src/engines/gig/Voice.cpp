@@ -35,6 +35,10 @@ void Voice::Kill(Event& event) {
     kill_event = std::min(event.FragmentPos(), kill_event.value_or(event.FragmentPos()));
 }
 
+void Voice::Release() {
+    processTransition(EGADSR::eg_event_release);
+}
+
 std::uint32_t Voice::KillImmediately(bool notify) {
     const bool ordered =
         HasStream() && disk_thread->OrderDeletionOfStream(&stream_ref, notify) == 0;

@@ -64,6 +64,9 @@ public:
     /// heed the event.
     void Kill(Event& event);
 
+    /// Before the voice's first fragment: as a release on the first frame of its note.
+    void Release();
+
     /// Ends the voice without a fade-out. Returns its stream's handle if the disk thread took an
     /// order to delete one, else 0. With `notify` the disk thread will confirm that order.
     std::uint32_t KillImmediately(bool notify = false);
