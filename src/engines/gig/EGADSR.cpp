@@ -200,6 +200,11 @@ void EGADSR::enterFadeOutStage(int maxSteps) {
     if (!startLinear(stage_fadeout, step, std::min(steps, maxSteps))) enterEndStage();
 }
 
+void EGADSR::enterFadeOutToSilence() {
+    const int steps = AtLeastOneStep(std::ceil(Level / -FadeStep));
+    if (!startLinear(stage_fadeout, -Level / static_cast<float>(steps), steps)) enterEndStage();
+}
+
 void EGADSR::enterEndStage() {
     StageNo = stage_end;
     SegmentType = segment_end;

@@ -35,6 +35,9 @@ public:
     void enterFadeOutStage();
     /// The same, made steeper if it would take more than `maxSteps`.
     void enterFadeOutStage(int maxSteps);
+    /// The same fall at most, in whole steps that arrive at silence, for a fade-out that need not
+    /// end within one fragment and so does not leave its last step to the fragment's end.
+    void enterFadeOutToSilence();
     /// Sets how long the fade-out takes from level 1.
     void CalculateFadeOutCoeff(float fadeTime, float sampleRate);
 

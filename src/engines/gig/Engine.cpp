@@ -107,16 +107,11 @@ void Engine::Connect(AudioOutputDevice* device) {
     ReplaceDiskThread(MaxDiskStreams());
 }
 
+/// Also where the device's fragments are shorter: a fade-out goes on into the next fragment
+/// where the one it starts in has no room for it.
 void Engine::SetUpFadeOut() {
     min_fade_out_samples =
         std::max(static_cast<int>(sample_rate * kFadeOutSeconds) - 1, kShortestFadeOut);
-    fade_out_shortened = static_cast<int>(max_samples_per_cycle) < min_fade_out_samples;
-    if (!fade_out_shortened) return;
-    PrintError(
-        "gig::Engine: WARNING, CONFIG_EG_MIN_RELEASE_TIME "
-        "too big for current audio fragment size & sampling rate! "
-        "May lead to click sounds if voice stealing chimes in!\n");
-    min_fade_out_samples = static_cast<int>(max_samples_per_cycle);
 }
 
 /// The old thread stays in place unless the new one is up and running.
@@ -150,12 +145,7 @@ void Engine::InstallDiskThread(std::unique_ptr<DiskThread> thread) {
 }
 
 void Engine::BindVoices() {
-    const auto rate = static_cast<float>(sample_rate);
-    const float fragmentSeconds = static_cast<float>(max_samples_per_cycle) / rate;
-    for (Voice& voice : voice_pool->allElements()) {
-        voice.SetEngine(this);
-        if (fade_out_shortened) voice.eg1.CalculateFadeOutCoeff(fragmentSeconds, rate);
-    }
+    for (Voice& voice : voice_pool->allElements()) voice.SetEngine(this);
 }
 
 void Engine::DisableAndLock() {

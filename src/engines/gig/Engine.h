@@ -175,6 +175,12 @@ private:
     void RenderActiveVoices(EngineChannel& channel, unsigned samples);
     void HoldMutedVoice(EngineChannel& channel, VoiceIterator voice);
     void RenderStolenVoices(unsigned samples);
+    void LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Event& noteOn,
+                          unsigned samples);
+    bool AnyKilledVoiceFading();
+    static std::optional<Event> LastRelease(RTList<Event>& keyEvents, std::optional<Event> before);
+    void CarryWaitingNotes();
+    void DropWaitingNotes();
     void RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples);
     static void PostProcess(EngineChannel& channel);
     void ClearEventLists();
@@ -249,10 +255,8 @@ private:
     AudioOutputDevice* audio_device = nullptr;
     unsigned sample_rate = 0;
     unsigned max_samples_per_cycle = 0;
+    /// A fragment of this many frames or more has room for a killed voice's fade-out.
     int min_fade_out_samples = 0;
-
-    /// The fragment is shorter than a killed voice's usual fade-out, which has to fit into it.
-    bool fade_out_shortened = false;
 
     ConditionServer disabled;
     std::recursive_mutex pause_mutex;  ///< Held from `DisableAndLock` to `Enable`.
@@ -266,6 +270,7 @@ private:
     /// Every event list of the engine, its channels and their keys draws from it.
     Pool<Event> event_pool{kEventPoolSize};
     RTList<Event> global_events{&event_pool};  ///< Notes made by an instrument's MIDI rules.
+    /// Notes that wait for the voice they stole, since an earlier fragment where need be.
     RTList<Event> stolen_note_queue{&event_pool};
 
     EventQueue event_queue;  ///< One event for each message in `sysex_buffer`.

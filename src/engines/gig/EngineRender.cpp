@@ -85,21 +85,88 @@ void Engine::HoldMutedVoice(EngineChannel& channel, VoiceIterator voice) {
     FreeVoice(channel, voice);
 }
 
+/// A note whose victim still fades out, as it may in a fragment too short for its fade-out, waits
+/// for the next fragment.
 void Engine::RenderStolenVoices(unsigned samples) {
-    for (Event& noteOn : stolen_note_queue.items()) {
-        auto& channel = static_cast<EngineChannel&>(*noteOn.engine_channel);
-        midi_key_info_t& key = channel.keys[noteOn.key];
-        if (const auto voice = LaunchVoice(channel, noteOn, noteOn.layer, Launch::kAfterTheft)) {
-            // As a voice that had been free would be: not by a kill before its note.
-            if (key.queued_layers_kill) voice->Kill(*key.queued_layers_kill);
-            RenderVoice(channel, voice, samples);
-        } else {
-            Print("gig::Engine: ERROR, voice stealing didn't work out!\n");
+    bool victimsFading = false;
+    bool victimsLookedFor = false;
+    for (EventIterator next = stolen_note_queue.first(); next;) {
+        EventIterator noteOn = next++;
+        auto& channel = static_cast<EngineChannel&>(*noteOn->engine_channel);
+        midi_key_info_t& key = channel.keys[noteOn->key];
+        if (key.voices->poolIsEmpty() && channel.instrument && !channel.muted) {
+            if (!std::exchange(victimsLookedFor, true)) victimsFading = AnyKilledVoiceFading();
+            if (victimsFading) {
+                key.queued_layers_release = LastRelease(*key.events, key.queued_layers_release);
+                continue;
+            }
         }
+        LaunchStolenNote(channel, key, *noteOn, samples);
+        stolen_note_queue.free(noteOn);
+    }
+}
 
-        if (--key.thefts_queued == 0) key.queued_layers_kill.reset();
+void Engine::LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Event& noteOn,
+                              unsigned samples) {
+    // A channel muted or emptied meanwhile drops its notes, as it would a new one.
+    const bool playable = channel.instrument && !channel.muted;
+    if (const auto voice = playable
+                               ? LaunchVoice(channel, noteOn, noteOn.layer, Launch::kAfterTheft)
+                               : VoiceIterator{}) {
+        // As a voice that had been free would be: not by a kill before its note.
+        if (key.queued_layers_kill) voice->Kill(*key.queued_layers_kill);
+        const std::optional<Event>& release = key.queued_layers_release;
+        if (release && voice->Heeds(*release)) voice->Release();
+        RenderVoice(channel, voice, samples);
+    } else if (playable) {
+        Print("gig::Engine: ERROR, voice stealing didn't work out!\n");
+    }
+
+    if (--key.thefts_queued == 0) {
+        key.queued_layers_kill.reset();
+        key.queued_layers_release.reset();
+    }
+    if (!key.IsSounding()) key.events->clear();
+}
+
+bool Engine::AnyKilledVoiceFading() {
+    bool fading = false;
+    for (EngineChannel* channel : channels) {
+        channel->ForEachVoice([&](VoiceIterator voice) { fading |= voice->IsKillPending(); });
+    }
+    return fading;
+}
+
+/// The key's last release, unless a cancellation followed it; `before` if the list has neither.
+std::optional<Event> Engine::LastRelease(RTList<Event>& keyEvents, std::optional<Event> before) {
+    for (const Event& event : keyEvents.items()) {
+        if (event.type == Event::evt_release) before = event;
+        if (event.type == Event::evt_cancel_release) before.reset();
+    }
+    return before;
+}
+
+/// The notes that wait go on to the next fragment from its first frame, with the kill that reached
+/// them in this one. Their keys' lists start anew.
+void Engine::CarryWaitingNotes() {
+    for (Event& noteOn : stolen_note_queue.items()) {
+        midi_key_info_t& key = static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
+        noteOn.fragment_pos = 0;
+        if (key.queued_layers_kill) key.queued_layers_kill->fragment_pos = 0;
+        key.events->clear();
+    }
+}
+
+/// On a reset, with every voice.
+void Engine::DropWaitingNotes() {
+    for (Event& noteOn : stolen_note_queue.items()) {
+        midi_key_info_t& key = static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
+        key.thefts_queued = 0;
+        key.queued_layers_kill.reset();
+        key.queued_layers_release.reset();
         if (!key.IsSounding()) key.events->clear();
     }
+    stolen_note_queue.clear();
 }
 
 void Engine::RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples) {
@@ -119,7 +186,7 @@ void Engine::PostProcess(EngineChannel& channel) {
 
 void Engine::ClearEventLists() {
     global_events.clear();
-    stolen_note_queue.clear();
+    CarryWaitingNotes();
 }
 
 void Engine::PublishCounts() {
@@ -163,7 +230,8 @@ void Engine::FreeKey(EngineChannel& channel, int number) {
     key.events->clear();
     channel.active_keys.free(key.active_entry);
     key.active_entry = {};
-    channel.key_group_owner.Release(number);
+    // A layer that waits for its voice stands for the note in its group.
+    if (key.thefts_queued == 0) channel.key_group_owner.Release(number);
 }
 
 /// A cycle without sound, for the thread that has paused the engine. Afterwards no stream and no
@@ -183,6 +251,7 @@ void Engine::FreeEndedVoices() {
 }
 
 void Engine::EndAllVoices() {
+    DropWaitingNotes();
     for (EngineChannel* channel : channels) {
         channel->ForEachVoice([](VoiceIterator voice) { voice->KillImmediately(false); });
         channel->SetVoiceCount(0);

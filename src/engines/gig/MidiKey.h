@@ -26,6 +26,8 @@ struct alignas(256) midi_key_info_t {
     bool release_trigger_pending = false;     ///< The note-off is to launch voices of its own.
     int thefts_queued = 0;                    ///< Layers that wait for a stolen voice to fade out.
     std::optional<Event> queued_layers_kill;  ///< The last that reached them in this fragment.
+    /// The release that reached them in an earlier fragment while they waited.
+    std::optional<Event> queued_layers_release;
 
     std::uint8_t round_robin = 0;
     std::uint8_t velocity = 0;       ///< Of the last note-on.

@@ -1,5 +1,7 @@
 #include "engines/gig/Voice.h"
 
+#include <algorithm>
+
 #include "common/RTMath.h"
 #include "engines/gig/DiskThread.h"
 #include "engines/gig/Engine.h"
@@ -24,12 +26,17 @@ void Voice::Reset() {
     playback_state = playback_state_end;
     trigger_event.reset();
     kill_event.reset();
+    fading_after_kill = false;
 }
 
+/// A second kill cannot put off the first.
 void Voice::Kill(Event& event) {
     if (!Heeds(event)) return;
-    const unsigned at = event.FragmentPos();
-    if (!kill_event || at < *kill_event) kill_event = at;
+    kill_event = std::min(event.FragmentPos(), kill_event.value_or(event.FragmentPos()));
+}
+
+void Voice::Release() {
+    processTransition(EGADSR::eg_event_release);
 }
 
 std::uint32_t Voice::KillImmediately(bool notify) {

@@ -64,6 +64,9 @@ public:
     /// heed the event or an earlier kill of the fragment has it fade out sooner.
     void Kill(Event& event);
 
+    /// Before the voice's first fragment: as a release on the first frame of its note.
+    void Release();
+
     /// Ends the voice without a fade-out. Returns its stream's handle if the disk thread took an
     /// order to delete one, else 0. With `notify` the disk thread will confirm that order.
     std::uint32_t KillImmediately(bool notify = false);
@@ -78,7 +81,8 @@ public:
     }
 
     bool IsActive() const { return playback_state != playback_state_end; }
-    bool IsKillPending() const { return kill_event.has_value(); }
+    /// From the kill to the end of its fade-out, which may outlast the fragment.
+    bool IsKillPending() const { return kill_event.has_value() || fading_after_kill; }
     bool IsStealable() const {
         return !IsKillPending() &&
                (playback_state == playback_state_ram || playback_state == playback_state_disk);
@@ -182,6 +186,7 @@ private:
     void RenderAhead(unsigned now);
     unsigned PlayAhead(unsigned samples);
     void TakeBackAhead();
+    bool FadeOutFitsIn(unsigned samples) const;
     void ScheduleKill(unsigned samples);
     float ModulateStep(unsigned end);
     void StartFadeOutIfDue(unsigned end);
@@ -204,6 +209,8 @@ private:
     /// renders.
     std::optional<std::uint32_t> trigger_event;
     std::optional<unsigned> kill_event;
+    bool fading_after_kill = false;
+    bool kill_within_fragment = false;  ///< The fragment under way has room for the fade-out.
     unsigned start_delay = 0;
 
     Frames ram;               ///< The sample's frames in its cache.

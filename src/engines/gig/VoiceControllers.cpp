@@ -124,10 +124,10 @@ void Voice::processResonanceEvent(std::uint8_t value) {
     resonance_source.current_value = resonance_source.last_value = value;
 }
 
+/// Heard from the next step on. The step under way keeps its pitch, which the synthesis may be
+/// part of the way through.
 void Voice::processPitchEvent(int bend) {
-    // The pitch already holds the old bend, so both apply until the next step.
     pitch_bend = BendRatio(bend);
-    synthesis_params.CurrentPitch *= pitch_bend;
 }
 
 }  // namespace Varnox::gig

@@ -44,6 +44,8 @@ void Voice::Render(unsigned samples) {
     }
     start_delay = 0;
     trigger_event.reset();
+    // A kill that no step of this fragment reached is due as the next one begins.
+    if (kill_event) kill_event = 0;
     if (!IsActive() || !eg1.active()) KillImmediately();
 }
 
@@ -156,10 +158,12 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
     FragmentEvents events{FirstEvent(*engine_channel->events),
                           FirstEvent(*engine_channel->keys[note_key].events)};
     events.any = events.channel || events.key || step.held > 0;
-    // A kill's fade-out has to end within this fragment, so here the steps start with the
-    // fragment, one for each sub-fragment however short, and a step that the last one began is
-    // cut short.
-    const bool killed = kill_event.has_value();
+    // A kill's fade-out ends within this fragment where the fragment has room for it, since a note
+    // may be waiting for the voice. Then the steps start with the fragment, one for each
+    // sub-fragment however short, and a step that the last one began is cut short. A shorter
+    // fragment leaves the steps as they are, and the fade-out goes on into the next fragments.
+    const bool killed = kill_event.has_value() && FadeOutFitsIn(samples);
+    kill_within_fragment = killed;
     unsigned frame = skip;
     if (step.left > 0 && !FinishCutStep(frame, samples, killed)) [[unlikely]] {
         return;
@@ -203,7 +207,6 @@ inline bool Voice::FinishCutStep(unsigned& frame, unsigned samples, bool killed)
 /// the voice has ended.
 inline bool Voice::RunPlainSteps(unsigned& frame, unsigned samples) {
     for (; samples - frame >= kSubFragmentFrames; frame += kSubFragmentFrames) {
-        synthesis_params.CurrentPitch = pitch_base * pitch_bend;
         SetGainRamp(ModulateStep(frame + kSubFragmentFrames), kSubFragmentFrames);
         SynthesizeRun(kSubFragmentFrames);
         if (!eg1.active()) return false;
@@ -269,7 +272,6 @@ inline void Voice::TakeOldestHeldTransition() {
 inline unsigned Voice::BeginStep(FragmentEvents& events, unsigned frame, unsigned samples,
                                  bool killed) {
     const unsigned end = std::min(frame + kSubFragmentFrames, samples);
-    synthesis_params.CurrentPitch = pitch_base * pitch_bend;
     if (events.any) [[unlikely]] {
         if (events.channel) processCCEvents(events.channel, end);
         if (step.held > 0) TakeHeldTransitions();
@@ -395,15 +397,14 @@ Voice::EventCursor Voice::FirstEvent(RTList<Event>& events) const {
     return cursor;
 }
 
-/// The fade-out has to end within this fragment: a new note may be waiting for the voice.
+bool Voice::FadeOutFitsIn(unsigned samples) const {
+    return static_cast<int>(samples) >= engine->min_fade_out_samples;
+}
+
+/// Early enough for the fade-out to end within this fragment.
 void Voice::ScheduleKill(unsigned samples) {
-    const int latestStart = static_cast<int>(samples) - engine->min_fade_out_samples;
-    if (latestStart >= 0) {
-        kill_event = std::min(*kill_event, static_cast<unsigned>(latestStart));
-    } else {
-        eg1.enterFadeOutStage(static_cast<int>(samples / kSubFragmentFrames));
-        kill_event.reset();
-    }
+    const auto latestStart = samples - static_cast<unsigned>(engine->min_fade_out_samples);
+    kill_event = std::min(*kill_event, latestStart);
 }
 
 /// The pitch, the filter and the volume of a step that ends at `end`, after its events.
@@ -415,14 +416,22 @@ inline float Voice::ModulateStep(unsigned end) {
 }
 
 inline void Voice::StartFadeOutIfDue(unsigned end) {
-    if ((kill_event && end >= *kill_event) || (IsFiltered() && !eg2.active())) [[unlikely]] {
-        eg1.enterFadeOutStage();
+    const bool killDue = kill_event && end >= *kill_event;
+    if (killDue || (IsFiltered() && !eg2.active())) [[unlikely]] {
+        // A fade-out that outlasts the fragment cannot count on the fragment to end its last ramp.
+        if (killDue && !kill_within_fragment) {
+            eg1.enterFadeOutToSilence();
+        } else {
+            eg1.enterFadeOutStage();
+        }
         kill_event.reset();
+        fading_after_kill |= killDue;
     }
 }
 
+/// A step plays the last bend that reached it: the wheel's position, not the sum of its moves.
 inline void Voice::ModulatePitch() {
-    float pitch = synthesis_params.CurrentPitch;
+    float pitch = pitch_base * pitch_bend;
     if (eg3.active()) pitch *= eg3.render();
     if (lfo3_on) pitch *= static_cast<float>(RTMath::CentsToFreqRatio(lfo3.render()));
     synthesis_params.CurrentPitch = LimitPitch(pitch);

@@ -98,21 +98,19 @@ TEST(Engine, ThatCannotGetTwoOutputsIsNotKept) {
     EXPECT_THAT(EngineFactory::EngineInstances(), testing::IsEmpty());
 }
 
-TEST(Engine, WarnsWhenAFadeOutDoesNotFitIntoAFragment) {
+TEST(Engine, HasNothingToWarnOfWhereAFadeOutOutlastsAFragment) {
     // The frames that a whole fade-out needs: 2.5 ms less one frame, and at least the three
-    // sub-fragments in which it takes its steps, the last of them one frame long.
+    // sub-fragments in which it takes its steps, the last of them one frame long. A shorter
+    // fragment leaves the fade-out to go on into the next.
     const struct {
         unsigned rate;
         unsigned fadeOut;
     } kRates[] = {{8000, 65}, {22050, 65}, {26400, 65}, {27000, 66}, {44100, 109}, {192000, 479}};
     for (const auto [rate, fadeOut] : kRates) {
-        for (const unsigned fragment : {fadeOut - 1, fadeOut}) {
+        for (const unsigned fragment : {1u, fadeOut - 1, fadeOut}) {
             testing::internal::CaptureStderr();
-            const EngineRig rig({.fragment = fragment, .rate = rate});
-            const std::string errors = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(
-                errors.starts_with("gig::Engine: WARNING, CONFIG_EG_MIN_RELEASE_TIME too big"),
-                fragment < fadeOut)
+            { const EngineRig rig({.fragment = fragment, .rate = rate}); }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "")
                 << fragment << " frames at " << rate << " Hz";
         }
     }

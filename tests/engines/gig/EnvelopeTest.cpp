@@ -152,6 +152,13 @@ TEST(EGADSR, FadeOutIsShortAndFinal) {
     EXPECT_NEAR(hurried.Step(), 1.029 / 2, 1e-6);
     hurried.enterFadeOutStage(0);
     EXPECT_FALSE(hurried.active());
+
+    // The fall of at most 0.29025 a step in the fewest steps that arrive at 0: 1.029 / 4.
+    Envelope silenced({});
+    silenced.enterFadeOutToSilence();
+    EXPECT_NEAR(silenced.Step(), 1.029 * 3 / 4, 1e-6);
+    EXPECT_NEAR(silenced.Step(3), 0, 1e-6);
+    EXPECT_FALSE(silenced.active());
 }
 
 TEST(EGADSR, AbsurdSettingsKeepTheLevelFinite) {

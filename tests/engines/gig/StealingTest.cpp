@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "ExpectedNote.h"
 #include "Tones.h"
 
 namespace Varnox::test {
@@ -74,17 +75,33 @@ TEST(Stealing, GivesUpWhenEveryVoiceIsAlreadyKilled) {
     EXPECT_EQ(Heard(rig), 0);
 }
 
+/// A victim's fade-out at this rate: its room is 2.5 ms, but at least two steps and a frame. It
+/// falls from 1.029 by 32 / 110.25 in a step of 32 frames.
+struct FadeOut {
+    explicit FadeOut(unsigned rate) : room(std::max(static_cast<int>(rate * 0.0025) - 1, 65)) {}
+    int room;  ///< The frames that a block needs for a fade-out to end within it.
+    double longest = 1.029 * 110.25 + 2 * 32;  ///< From the kill to its end, the most it may take.
+};
+
 /// A note on a key other than the one that sounds, which takes its voice at `frame` of a cycle of
-/// `block` frames. The note is heard by the end of that same cycle, where the victim's fade-out
-/// takes its last step.
-void StealAt(EngineRig& rig, int& key, unsigned block, unsigned frame) {
+/// `block` frames. In a block with room for the victim's fade-out the note is heard by the end of
+/// that same cycle. In a shorter one it waits for the fade-out, in blocks of the same size.
+void StealAt(EngineRig& rig, int& key, const FadeOut& fade, unsigned block, unsigned frame) {
     key = key == 60 ? 61 : 60;
     const long weight = 1 << (key - 60);
     rig.NoteOn(key, 127, static_cast<int>(frame));
     Recording out;
-    const std::string printed = Printed([&] { out = rig.Render(block); });
+    std::string printed;
+    unsigned rendered = 0;
+    do {
+        printed += Printed([&] { out = rig.Render(block, block); });
+        rendered += block;
+    } while (WeightOf(out.left.back()) < 0.9 * weight && rendered < frame + fade.longest + block);
     EXPECT_THAT(printed, Not(HasSubstr("voice stealing didn't work out")));
     EXPECT_GT(WeightOf(out.left.back()), 0.9 * weight) << "frame " << frame << " of " << block;
+    if (static_cast<int>(block) >= fade.room) {
+        EXPECT_EQ(rendered, block) << "frame " << frame << " of " << block;
+    }
     EXPECT_EQ(Heard(rig), weight);
 }
 
@@ -99,20 +116,22 @@ TEST(Stealing, VictimFadesOutInTimeAtEveryRateAndBlock) {
         for (const unsigned fragment : kBlocks) {
             SCOPED_TRACE(testing::Message() << fragment << " frames at " << rate << " Hz");
             EngineRig rig({.fragment = fragment, .rate = rate});
-            Fill(rig, 1, {60});  // The voices are new, and need their fade-out set up once more.
+            Fill(rig, 1, {60});
+            const FadeOut fade(rate);
             int key = 60;
             for (const unsigned block : {fragment, fragment / 3 + 1}) {
                 for (const unsigned frame : {0u, block / 2, block - 1}) {
-                    StealAt(rig, key, block, frame);
+                    StealAt(rig, key, fade, block, frame);
                 }
             }
         }
         SCOPED_TRACE(testing::Message() << kLargestBlock << " frames at " << rate << " Hz");
         EngineRig rig({.fragment = kLargestBlock, .rate = rate});
         Fill(rig, 1, {60});
+        const FadeOut fade(rate);
         int key = 60;
-        for (const unsigned block : kBlocks) StealAt(rig, key, block, block - 1);
-        StealAt(rig, key, kLargestBlock, kLargestBlock - 1);
+        for (const unsigned block : kBlocks) StealAt(rig, key, fade, block, block - 1);
+        StealAt(rig, key, fade, kLargestBlock, kLargestBlock - 1);
     }
 }
 
@@ -133,6 +152,87 @@ TEST(Stealing, ANoteThatEndsWhileItWaitsForItsVoiceDoesNotHang) {
         // The new note at its start level, and the victim on its way down in 2.5 ms.
         EXPECT_NEAR(WeightOf(rig.Render().left[60]), 2 * 1.029 + (1 - 60 / 110.25), 0.03);
         EXPECT_EQ(Heard(rig), 0);
+    }
+}
+
+TEST(Stealing, ANoteThatWaitsOverShortBlocksMeetsWhatCameMeanwhile) {
+    // Blocks of 8 frames: the victim's fade-out lasts some 13 of them, and the note waits. What
+    // reaches the note in that time reaches it as it starts.
+    constexpr unsigned kBlock = 8;
+    const struct {
+        const char* what;
+        std::function<void(RigChannel&)> meanwhile;
+        long heard;
+    } kCases[] = {
+        {"nothing", [](RigChannel&) {}, 2},
+        {"its note-off", [](RigChannel& c) { c.NoteOff(61, 3); }, 0},
+        {"its note-off under the pedal, then the pedal let go",
+         [](RigChannel& c) {
+             c.Control(kSustain, 127, 1);
+             c.NoteOff(61, 3);
+             c.Control(kSustain, 0, 5);
+         },
+         0},
+        {"its note-off under the pedal",
+         [](RigChannel& c) {
+             c.Control(kSustain, 127, 1);
+             c.NoteOff(61, 3);
+         },
+         2},
+        {"a panic", [](RigChannel& c) { c.Control(kAllSoundOff, 0, 3); }, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EngineRig rig;
+        Fill(rig, 1, {60});
+        rig.NoteOn(61, 127, 2);
+        std::string printed = Printed([&] { rig.Render(kBlock, kBlock); });
+        c.meanwhile(rig);
+        printed += Printed([&] { rig.Render(kBlock, kBlock); });
+        EXPECT_EQ(rig.Voices(), 1);  // The victim, still on its way down.
+        printed += Printed([&] { rig.Render(kSettleFrames, kBlock); });
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(Heard(rig), c.heard);
+    }
+}
+
+TEST(Stealing, EveryKillInBlocksShorterThanItsFadeOutFadesOut) {
+    // The voice of key 60, weight 1, is cut off by a theft, a note of its key group or a panic.
+    // Neither it nor what follows it falls by more than a step's share of the fade-out in a frame.
+    const struct {
+        const char* what;
+        int voices;
+        std::function<void(RigChannel&)> kill;
+    } kCases[] = {
+        {"a theft", 1, [](RigChannel& c) { c.NoteOn(63, 127, 0); }},
+        {"its key group", 2, [](RigChannel& c) { c.NoteOn(62, 127, 0); }},
+        {"a panic", 2, [](RigChannel& c) { c.Control(kAllSoundOff, 0, 0); }},
+    };
+    // 60 and 62 share a group. The levels stay flat but for the fade-out.
+    GigBuilder gig;
+    InstrumentPlan& plan = gig.AddInstrument();
+    for (const int key : {60, 62, 63}) {
+        plan.AddRegion(key, key, AddTone(gig, key == 60 ? 1 : 4))
+            .UnityNote(key)
+            .Edit(FlatEnvelope)
+            .KeyGroup(key == 63 ? 0 : 1);
+    }
+    for (const auto& c : kCases) {
+        for (const unsigned block : {1u, 7u, 64u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", blocks of " << block);
+            EngineRig rig;
+            Fill(rig, c.voices, {60}, gig);
+            rig.Render(1001, 256);
+            c.kill(rig);
+            const std::vector<float> out = rig.Render(512, block).left;
+            double steepest = 0;
+            for (size_t i = 1; i < out.size(); ++i) {
+                steepest = std::max(steepest, WeightOf(out[i - 1]) - WeightOf(out[i]));
+            }
+            // At most 32 / 110.25 of the level in a step of 32 frames, from 1.029.
+            EXPECT_LT(steepest, 1.029 / 110.25 * 1.01);
+            EXPECT_GT(steepest, 0);
+        }
     }
 }
 

@@ -174,13 +174,13 @@ TEST(Voice, VolumeAndPanControllersGlideFromTheirSubFragment) {
     EXPECT_EQ(panned.right.back(), 0);
 }
 
-TEST(Voice, OldAndNewBendCombineForOneSubFragment) {
+TEST(Voice, AStepPlaysTheLastBendItHolds) {
     FlatRig rig(kRamp);
     rig.Bend(4096);
     rig.NoteOn(60);
     rig.Bend(2048, 40);
     EXPECT_THAT(rig.Pitches(3),
-                testing::Pointwise(testing::DoubleNear(1e-5), {Ratio(100), Ratio(150), Ratio(50)}));
+                testing::Pointwise(testing::DoubleNear(1e-5), {Ratio(100), Ratio(50), Ratio(50)}));
 }
 
 TEST(Voice, CrossfadeFollowsItsSourceThroughTheTrapezoid) {
@@ -265,19 +265,15 @@ TEST(Voice, HoldEndsWhereTheLoopStarts) {
 }
 
 TEST(Voice, KilledVoiceFadesOutWithinItsFragment) {
-    // The fade-out starts with the sub-fragment of the kill, but early enough to end in time. The
-    // last case cuts short a step that the block before began.
+    // The fade-out starts with the sub-fragment of the kill, but early enough to end in time, in
+    // fragments of 109 frames or more.
     const struct {
-        unsigned fragment, before, block, killAt, fadeFrom;
-    } kCases[] = {{256, 256, 256, 40, 32},
-                  {256, 256, 256, 255, 128},
-                  {256, 256, 64, 63, 0},
-                  {64, 64, 64, 63, 0},
-                  {256, 100, 64, 63, 0}};
+        unsigned fragment, block, killAt, fadeFrom;
+    } kCases[] = {{256, 256, 40, 32}, {256, 256, 255, 128}, {256, 109, 108, 0}, {109, 109, 60, 0}};
     for (const auto& c : kCases) {
         FlatRig rig(kSteady, {}, {.fragment = c.fragment});
         rig.NoteOn(60);
-        rig.Render(c.before, c.before);
+        rig.Render(c.fragment, c.fragment);
         rig.Control(kAllSoundOff, 0, c.killAt);
         const Recording out = rig.Render(c.block, c.block);
         if (c.fadeFrom > 0) {
@@ -286,6 +282,48 @@ TEST(Voice, KilledVoiceFadesOutWithinItsFragment) {
         EXPECT_NEAR(out.left[c.fadeFrom], kSteadyLevel * 0.988, kSteadyLevel * 0.005);
         EXPECT_NEAR(out.left.back(), 0, kSteadyLevel * 0.03);
         EXPECT_EQ(rig.Voices(), 0);
+    }
+}
+
+TEST(Voice, KillInAShortBlockFadesOutOverTheFollowingOnes) {
+    // A host's block of fewer frames than the fade-out takes, among blocks of 256 or among blocks
+    // as short as it, which the host then announces. The fade-out keeps its steps of 32 frames: it
+    // starts with a step that begins less than a step from the kill, falls by 32 / 110.25 of the
+    // full level in each of three steps from 1.029, and ramps from what is left to silence in a
+    // fourth.
+    constexpr double kFall = kSteadyLevel / kFlatEnvelope * kStep / 110.25;
+    constexpr int kFadeSteps = 4;
+    const unsigned kBlocks[] = {1, 7, 8, 31, 32, 33, 64, 100, 108};
+    const auto fade = [](unsigned block, unsigned killAt, unsigned others) {
+        FlatRig rig(kSteady, {}, {.fragment = std::max(block, others)});
+        rig.NoteOn(60);
+        rig.Render(1000, others);  // Not a whole number of steps.
+        rig.Control(kAllSoundOff, 0, static_cast<int>(killAt));
+        std::vector<float> out = rig.Render(block, block).left;
+        const std::vector<float> after = rig.Render(512, others).left;
+        out.insert(out.end(), after.begin(), after.end());
+        EXPECT_EQ(rig.Voices(), 0);
+        return out;
+    };
+    for (const unsigned block : kBlocks) {
+        for (const unsigned others : {256u, block}) {
+            for (const unsigned killAt : {0u, block - 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << "kill at " << killAt << " of " << block << ", among " << others);
+                const std::vector<float> out = fade(block, killAt, others);
+                const auto kill = static_cast<int>(killAt);
+                EXPECT_NEAR(out[std::max(kill - kStep, 0)], kSteadyLevel, 1e-6);
+                EXPECT_GT(out[kill + 2 * kStep], 0.1 * kSteadyLevel);
+                double steepest = 0;
+                int last = 0;
+                for (int i = 1; i < static_cast<int>(out.size()); ++i) {
+                    if (out[i] != 0) last = i;
+                    steepest = std::max(steepest, double{out[i - 1]} - out[i]);
+                }
+                EXPECT_LT(last, kill + (kFadeSteps + 1) * kStep);
+                EXPECT_LT(steepest, kFall / kStep * 1.01);
+            }
+        }
     }
 }
 
@@ -328,6 +366,52 @@ std::vector<float> RenderInBlocks(FlatRig& rig, int frames, unsigned block, Send
         out.insert(out.end(), left.begin(), left.end());
     }
     return out;
+}
+
+TEST(Voice, BendsWithinOneStepDoNotAddUp) {
+    // Three bends within the second step of a stretch, from RAM and from the stream. In blocks
+    // of 64 and 256 the block that begins the step holds all three; in blocks of 1 they come
+    // after it began, and wait for the next.
+    constexpr int kRise = 64;  // A 24-bit ramp that never wraps, steep enough to show the pitch.
+    const struct {
+        const char* what;
+        Wave wave;
+        int stretch;  ///< Where it starts: past the cache for the long sample.
+    } kSamples[] = {
+        {"from RAM", {.frames = 30000, .signal = Ramp(kRise), .bits = 24}, 2048},
+        {"from the stream", {.frames = 120000, .signal = Ramp(kRise), .bits = 24}, 40960},
+    };
+    constexpr int kBends[][2] = {{40, 2048}, {48, 4096}, {56, 6144}};  // Frame, value.
+    const double kLast = Ratio(150);
+    const struct {
+        unsigned block;
+        double second;  ///< The second step's pitch.
+    } kBlocks[] = {{1, 1}, {64, kLast}, {256, kLast}};
+    for (const auto& sample : kSamples) {
+        for (const auto& block : kBlocks) {
+            FlatRig rig(sample.wave);
+            const std::vector<float> out = RenderInBlocks(
+                rig, sample.stretch + 4 * kStep, block.block, [&](int start, int end) {
+                    if (start == 0) rig.NoteOn(60);
+                    for (const auto& [frame, value] : kBends) {
+                        const int at = sample.stretch + frame;
+                        if (start <= at && at < end) rig.Bend(value, at - start);
+                    }
+                });
+            const auto rise = [&](int step) {
+                const int first = sample.stretch + step * kStep;
+                return double{out[first + kStep - 1]} - out[first];
+            };
+            const double unbent = rise(0);
+            ASSERT_GT(unbent, 0) << sample.what;
+            EXPECT_NEAR(rise(1) / unbent, block.second, 1e-3)
+                << sample.what << ", blocks of " << block.block;
+            for (const int step : {2, 3}) {
+                EXPECT_NEAR(rise(step) / unbent, kLast, 1e-3)
+                    << sample.what << ", blocks of " << block.block << ", step " << step;
+            }
+        }
+    }
 }
 
 TEST(Voice, ModulationKeepsItsTimeInBlocksOfAnySize) {
