@@ -1,11 +1,12 @@
 // Writes what `scripts/bench render-against` plays through `varnox-host render`: 64 keys of looped
 // samples, mono 16-bit with and without the lowpass and stereo 24-bit, either held for 20 seconds
 // with their notes on the 32-frame grid or off it, or struck again and again, a note of 30 ms on
-// every key every 50 ms, off the grid.
+// every key every 50 ms, off the grid, with a release that ends each before its key's next.
 //
 //     make-render-case DIRECTORY
 //
-// gives plain.gig, lowpass.gig, stereo24.gig, on-grid.mid, off-grid.mid and short-notes.mid there.
+// gives plain.gig, lowpass.gig, stereo24.gig, short.gig, on-grid.mid, off-grid.mid and
+// short-notes.mid there.
 
 #include <cstdint>
 #include <exception>
@@ -115,9 +116,11 @@ int main(int argc, char** argv) {
         const Varnox::test::Wave stereo24{
             .frames = kSampleFrames, .channels = 2, .bits = 24, .loop = kLoop};
         constexpr double kRelease = 0.1;
+        constexpr double kShortRelease = 0.01;
         RenderInstrument(mono, false, kRelease).Write(directory + "/plain.gig");
         RenderInstrument(mono, true, kRelease).Write(directory + "/lowpass.gig");
         RenderInstrument(stereo24, false, kRelease).Write(directory + "/stereo24.gig");
+        RenderInstrument(mono, false, kShortRelease).Write(directory + "/short.gig");
         WriteFile(directory + "/on-grid.mid", HeldNotes(false));
         WriteFile(directory + "/off-grid.mid", HeldNotes(true));
         WriteFile(directory + "/short-notes.mid", ShortNotes());
