@@ -135,6 +135,7 @@ private:
     }
 
     // VoiceTrigger.cpp
+    void SetUpStep();
     bool SetUpVolume(std::uint8_t velocity);
     float ReleaseTriggerAttenuation() const;
     bool SetUpPlayback();
@@ -173,7 +174,8 @@ private:
     void Synthesize(unsigned samples, Frames source, unsigned skip);
     EventCursor FirstEvent(RTList<Event>& events) const;
     bool FinishCutStep(unsigned& frame, unsigned samples, bool killed);
-    bool RunPlainSteps(unsigned& frame, unsigned samples);
+    unsigned PlainStepsEnd(FragmentEvents& events, unsigned samples);
+    bool RunPlainSteps(unsigned& frame, unsigned end);
     bool RunSteps(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);
     bool BeginCutStep(unsigned frames, unsigned room);
     unsigned BeginStep(FragmentEvents& events, unsigned frame, unsigned samples, bool killed);

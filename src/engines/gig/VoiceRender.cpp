@@ -172,8 +172,9 @@ void Voice::Synthesize(unsigned samples, Frames source, unsigned skip) {
 
     // A voice that has left RAM, or never needs to, cannot change its source within the fragment.
     const bool sourceFixed = !disk_voice || playback_state != playback_state_ram;
-    if (sourceFixed && step.begun && !killed && !events.any) [[likely]] {
-        if (!RunPlainSteps(frame, samples)) return;
+    if (sourceFixed && step.begun && !killed) [[likely]] {
+        const unsigned plainEnd = events.any ? PlainStepsEnd(events, samples) : samples;
+        if (!RunPlainSteps(frame, plainEnd)) return;
     }
     if (!RunSteps(events, frame, samples, killed)) return;
     // Where no step begins in the fragment, its events are taken now, for the next step: the lists
@@ -202,11 +203,21 @@ inline bool Voice::FinishCutStep(unsigned& frame, unsigned samples, bool killed)
     return true;
 }
 
-/// Whole steps with nothing to heed but the voice's own modulation, most of them, as long as the
-/// fragment has room for one. They keep their length and progress in registers. Returns false if
+/// Where the steps that have nothing to heed end in a fragment with events: before the step of the
+/// first that the voice has yet to take. Transitions held for the next step leave none.
+unsigned Voice::PlainStepsEnd(FragmentEvents& events, unsigned samples) {
+    if (step.held > 0) return 0;
+    unsigned end = samples;
+    if (events.channel) end = std::min(end, events.channel->FragmentPos());
+    if (events.key) end = std::min(end, events.key->FragmentPos());
+    return end;
+}
+
+/// Whole steps with nothing to heed but the voice's own modulation, most of them, as long as there
+/// is room for one before `end`. They keep their length and progress in registers. Returns false if
 /// the voice has ended.
-inline bool Voice::RunPlainSteps(unsigned& frame, unsigned samples) {
-    for (; samples - frame >= kSubFragmentFrames; frame += kSubFragmentFrames) {
+inline bool Voice::RunPlainSteps(unsigned& frame, unsigned end) {
+    for (; frame + kSubFragmentFrames <= end; frame += kSubFragmentFrames) {
         SetGainRamp(ModulateStep(frame + kSubFragmentFrames), kSubFragmentFrames);
         SynthesizeRun(kSubFragmentFrames);
         if (!eg1.active()) return false;

@@ -115,7 +115,7 @@ int Voice::Trigger(EngineChannel* channel, Event& noteOn, int bend,
     start_delay = noteOn.FragmentPos();
     trigger_event = noteOn.sequence;
     kill_event.reset();
-    step = {};
+    SetUpStep();
     sample_rate = static_cast<float>(std::max(engine->sample_rate, 1u));
     step_rate = StepRate(engine->sample_rate);
 
@@ -129,6 +129,23 @@ int Voice::Trigger(EngineChannel* channel, Event& noteOn, int bend,
     SetUpLfos();
     SetUpFilter(noteOn.velocity);
     return 0;
+}
+
+void Voice::SetUpStep() {
+    // Played frames are cleared as they go out, and taken-back ones at once, so only the rest of a
+    // step rendered ahead for a voice that ended within it can still sound. The other frames, and
+    // where that step began, are left alone: a note has to render ahead before it reads them, and
+    // clearing them for every note would cost more than the note's first steps.
+    const unsigned firstAhead = step.frames - step.ahead;
+    std::fill_n(step.ahead_left.begin() + firstAhead, step.ahead, 0.0f);
+    std::fill_n(step.ahead_right.begin() + firstAhead, step.ahead, 0.0f);
+    step.frames = 0;
+    step.left = 0;
+    step.gain_left = step.gain_right = 0;
+    step.begun = false;
+    step.held_releases = 0;
+    step.held = 0;
+    step.ahead = 0;
 }
 
 bool Voice::SetUpVolume(std::uint8_t velocity) {

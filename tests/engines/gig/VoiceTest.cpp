@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -354,18 +355,26 @@ int Period(const std::vector<float>& out) {
     return troughs.size() == 2 ? troughs[1] - troughs[0] : 0;
 }
 
-/// The left side of `frames` frames rendered in blocks of `block`. Before each block, `send(start,
-/// end)` sends the events of frames `start` to `end` - 1, at their frames within the block.
-template <class Send>
-std::vector<float> RenderInBlocks(FlatRig& rig, int frames, unsigned block, Send send) {
+/// The left side of `frames` frames rendered in blocks of `blockAt(start)` frames, at most. Before
+/// each block, `send(start, end)` sends the events of frames `start` to `end` - 1, at their frames
+/// within the block.
+template <class BlockAt, class Send>
+std::vector<float> RenderInBlocksOf(FlatRig& rig, int frames, BlockAt blockAt, Send send) {
     std::vector<float> out;
-    for (int start = 0; start < frames; start += static_cast<int>(block)) {
-        const auto count = std::min<unsigned>(block, frames - start);
+    for (int start = 0; start < frames;) {
+        const auto count = std::min<unsigned>(blockAt(start), frames - start);
         send(start, start + static_cast<int>(count));
         const std::vector<float> left = rig.Render(count, count).left;
         out.insert(out.end(), left.begin(), left.end());
+        start += static_cast<int>(count);
     }
     return out;
+}
+
+template <class Send>
+std::vector<float> RenderInBlocks(FlatRig& rig, int frames, unsigned block, Send send) {
+    return RenderInBlocksOf(
+        rig, frames, [block](int) { return block; }, send);
 }
 
 TEST(Voice, BendsWithinOneStepDoNotAddUp) {
@@ -507,6 +516,30 @@ TEST(Voice, SoundsTheSameInBlocksOfAnySize) {
     }
 }
 
+TEST(Voice, NextNoteHearsNothingOfAStepRenderedAheadForTheVoiceBefore) {
+    // In blocks of 100 a block's last step is rendered whole, and its rest played with the next
+    // block. A muted channel ends a released note at once, that rest unplayed, and the engine's
+    // only voice then plays the next note.
+    constexpr unsigned kBlock = 100;
+    const auto nextNote = [](bool afterAnother) {
+        FlatRig rig(kSteady, {}, {.fragment = kBlock});
+        rig.engine().SetMaxVoices(1);
+        if (afterAnother) {
+            rig.NoteOn(60);
+            rig.Render(kBlock, kBlock);
+            rig.channel.SetMute(1);
+            rig.NoteOff(60);
+            rig.Render(kBlock, kBlock);
+            rig.channel.SetMute(0);
+        }
+        rig.NoteOn(60);
+        return rig.Render(2 * kBlock, kBlock).left;
+    };
+    const std::vector<float> alone = nextNote(false);
+    EXPECT_NEAR(alone.back(), kSteadyLevel, 1e-6);
+    EXPECT_EQ(nextNote(true), alone);
+}
+
 TEST(Voice, KeyChangesWithinAStepActAsIfTheyCameWhenTheNextBegins) {
     // The note starts at frame 1000, so in blocks of 1 its steps begin at 1000 + 32 k: at 19976
     // and at 20008.
@@ -528,10 +561,10 @@ TEST(Voice, KeyChangesWithinAStepActAsIfTheyCameWhenTheNextBegins) {
         {"a release that the pedal holds", {{19977, kKeyUp}, {19980, kPedalDown}}},
         {"a release held and let go", {{19977, kKeyUp}, {19989, kPedalDown}, {20001, kPedalUp}}},
     };
-    const auto play = [](unsigned block, const std::vector<Timed>& changes) {
+    const auto play = [](const auto& blockAt, const std::vector<Timed>& changes) {
         FlatRig rig(kSteady, [](Cell& c) { c.EG1Release = 0.1; });
         auto next = changes.begin();
-        return RenderInBlocks(rig, kFrames, block, [&](int start, int end) {
+        return RenderInBlocksOf(rig, kFrames, blockAt, [&](int start, int end) {
             if (start <= kNoteOn && kNoteOn < end) rig.NoteOn(60, 127, kNoteOn - start);
             for (; next != changes.end() && next->frame < end; ++next) {
                 const int at = next->frame - start;
@@ -541,14 +574,21 @@ TEST(Voice, KeyChangesWithinAStepActAsIfTheyCameWhenTheNextBegins) {
             }
         });
     };
+    // Also where the step that takes them begins within a block of many steps.
+    constexpr int kWholeFrom = kNextStep - 6;
+    const std::function<unsigned(int)> kBlocks[] = {
+        [](int) { return 1u; },
+        [](int start) { return start < kWholeFrom ? 1u : 256u; },
+    };
     for (const auto& c : kCases) {
         std::vector<Timed> atTheNextStep = c.withinTheStep;
         for (Timed& timed : atTheNextStep) timed.frame = kNextStep;
-        for (const unsigned block : {1}) {
-            const std::vector<float> heard = play(block, c.withinTheStep);
-            EXPECT_EQ(heard, play(block, atTheNextStep)) << c.what << ", blocks of " << block;
+        for (const auto& blocks : kBlocks) {
+            const char* const which = blocks(kWholeFrom) == 1 ? "1" : "1, then of 256";
+            const std::vector<float> heard = play(blocks, c.withinTheStep);
+            EXPECT_EQ(heard, play(blocks, atTheNextStep)) << c.what << ", blocks of " << which;
             // The note was heard until the next step began, whatever followed.
-            EXPECT_NE(heard[kNextStep - 1], 0) << c.what << ", blocks of " << block;
+            EXPECT_NE(heard[kNextStep - 1], 0) << c.what << ", blocks of " << which;
         }
     }
 }
