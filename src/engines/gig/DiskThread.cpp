@@ -81,14 +81,15 @@ DiskThread::~DiskThread() {
 
 int DiskThread::OrderNewStream(Stream::reference_t* reference,
                                ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                               bool loop) {
+                               bool loop, float pace) {
     const unsigned orderId = CreateOrderID();
     if (orderId == 0) {
         Print("DiskThread: there was no free slot\n");
         return -1;
     }
     const uint32_t handle = CreateHandle();
-    if (Enqueue(OrderQueue, {orderId, handle, dimensionRegion, firstFrame, loop}, "Order") < 0) {
+    const create_command_t order{orderId, handle, dimensionRegion, firstFrame, loop, pace};
+    if (Enqueue(OrderQueue, order, "Order") < 0) {
         FreeSlot(orderId);
         return -1;
     }
@@ -266,31 +267,42 @@ void DiskThread::CreateStreams() {
     for (auto it = Streams.rbegin(); it != Streams.rend() && order != waitingOrders.end(); ++it) {
         Stream& stream = **it;
         if (stream.GetState() != Stream::stream_state_unused) continue;
-        stream.Launch(order->Handle, order->DimensionRegion, order->NextFrame, order->Looping);
+        stream.Launch(order->Handle, order->DimensionRegion, order->NextFrame, order->Looping,
+                      order->Pace);
         CreatedStreams[order->OrderId].stream.store(&stream, std::memory_order_release);
         ++order;
     }
     waitingOrders.erase(waitingOrders.begin(), order);
 }
 
+// A stream's fill says little of its need: a voice four octaves up reads 16 times as fast as one
+// at its root, and 128 times as fast as one three octaves down. So the streams that will run out
+// first, by the frames they hold against their voices' pace, come first; of new ones, which hold
+// nothing, the fastest.
 bool DiskThread::RefillStreams() {
-    // The audio thread changes the write space meanwhile, so it is a snapshot that gets sorted.
+    // The audio thread changes the fill meanwhile, so it is a snapshot that gets sorted. Space
+    // decides whether to go on, not the length of the reads: one that the end of the sample or of
+    // the ring cuts short must not send the thread to sleep while other streams are still empty.
     refillCandidates.clear();
+    bool busy = false;
     for (const auto& stream : Streams) {
-        if (const int space = stream->GetWriteSpace())
-            refillCandidates.emplace_back(space, stream.get());
+        if (stream->GetWriteSpace() == 0) continue;
+        busy |= stream->GetFreeFrames() > kIdleRefillFrames;
+        refillCandidates.push_back(
+            {stream->GetOutputFramesHeld(), stream->GetPace(), stream.get()});
     }
     const std::size_t count = std::min(refillCandidates.size(), kStreamsPerRefill);
-    std::ranges::partial_sort(refillCandidates, refillCandidates.begin() + count, std::greater());
+    std::ranges::partial_sort(refillCandidates, refillCandidates.begin() + count,
+                              [](const RefillCandidate& a, const RefillCandidate& b) {
+                                  if (a.outputFrames != b.outputFrames)
+                                      return a.outputFrames < b.outputFrames;
+                                  return a.pace > b.pace;
+                              });
     refillCandidates.resize(count);
 
-    // Space decides, not the length of the read: one that the end of the sample or of the ring cuts
-    // short must not send the thread to sleep while other streams are still empty.
-    bool busy = false;
-    for (const auto& [space, stream] : refillCandidates) {
-        busy |= stream->GetFreeFrames() > kIdleRefillFrames;
-        const auto held = static_cast<unsigned>(stream->GetReadSpace());
-        stream->ReadAhead(std::clamp(held, kMinRefillWords, kMaxRefillWords));
+    for (const RefillCandidate& candidate : refillCandidates) {
+        const auto held = static_cast<unsigned>(candidate.stream->GetReadSpace());
+        candidate.stream->ReadAhead(std::clamp(held, kMinRefillWords, kMaxRefillWords));
     }
     return busy;
 }

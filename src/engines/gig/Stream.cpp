@@ -9,6 +9,10 @@ namespace {
 /// Rings are sized for 24-bit words, whatever they come to carry.
 constexpr int64_t kMaxWordBytes = 3;
 
+/// Below this a pace counts as this, so that a stream's time is always a number to sort by, even
+/// for a sample that gives no rate.
+constexpr float kSlowestPace = 1.0f / 1024;
+
 }  // namespace
 
 Stream::Stream(::gig::buffer_t* decompressionBuffer, unsigned bufferWords, unsigned wrapWords)
@@ -52,8 +56,9 @@ void Stream::WriteSilence(unsigned words) {
 }
 
 void Stream::Launch(uint32_t handle, ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                    bool loop) {
+                    bool loop, float pace) {
     --UnusedStreams;
+    SetPace(pace);
     DimensionRegion = dimensionRegion;
     sample = dimensionRegion->SampleRef;
     PlaybackState = {firstFrame, false, sample->LoopPlayCount};
@@ -76,6 +81,11 @@ int Stream::ReadAhead(unsigned words) {
     // From this store on the stream is the voice's, which may release it at any moment.
     if (atEnd || frames == 0) State.store(stream_state_end, std::memory_order_release);
     return static_cast<int>(frames);
+}
+
+float Stream::GetOutputFramesHeld() const {
+    const int frames = GetReadSpace() / sample->Channels;
+    return static_cast<float>(frames) / std::max(GetPace(), kSlowestPace);
 }
 
 int Stream::GetWriteSpace() const {

@@ -55,13 +55,17 @@ public:
     int GetContiguousReadSpace();
     /// Draining an ended stream releases it: the caller must not touch it afterwards.
     void IncrementReadPos(unsigned words);
+    /// The frames of the sample that the voice plays in one frame of its output.
+    void SetPace(float framesPerOutputFrame) {
+        Pace.store(framesPerOutputFrame, std::memory_order_relaxed);
+    }
     /// Pads an ended stream, as far as there is room.
     void WriteSilence(unsigned words);
 
     // Disk thread.
 
     void Launch(uint32_t handle, ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                bool loop);
+                bool loop, float pace);
     /// Reads at most `words` and returns the frames read, or -1 for an unused stream. A file that
     /// delivers nothing ends the stream.
     int ReadAhead(unsigned words);
@@ -70,6 +74,9 @@ public:
     int GetWriteSpaceToEnd();
     /// The write space of an active stream, in frames.
     int GetFreeFrames() const { return GetWriteSpace() / sample->Channels; }
+    /// How long a launched stream lasts its voice, in frames of the output, at the voice's pace.
+    float GetOutputFramesHeld() const;
+    float GetPace() const { return Pace.load(std::memory_order_relaxed); }
     void Kill();
 
 private:
@@ -87,6 +94,7 @@ private:
     std::atomic<state_t> State{stream_state_unused};
     std::atomic<uint32_t> Handle{0};
     std::atomic<int> BytesPerSample{2};
+    std::atomic<float> Pace{1};
 
     ::gig::DimensionRegion* DimensionRegion = nullptr;
     const ::gig::Sample* sample = nullptr;

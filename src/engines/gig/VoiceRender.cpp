@@ -59,6 +59,7 @@ void Voice::RenderFromRam(unsigned samples) {
 }
 
 void Voice::RenderFromDisk(unsigned samples) {
+    stream_ref.Stream->SetPace(synthesis_params.CurrentPitch);  // Bends and modulation change it.
     PadEndedStream();
     Synthesize(samples, StreamFrames(), 0);
     ConsumeStream();

@@ -27,9 +27,9 @@ protected:
         disk.emplace(streams, kWrapWords, nullptr, 1, idleSleep);
     }
 
-    Stream::reference_t Order(uint32_t firstFrame = 0) {
+    Stream::reference_t Order(uint32_t firstFrame = 0, float pace = 1) {
         Stream::reference_t reference;
-        disk->OrderNewStream(&reference, &file->Cell(), firstFrame, false);
+        disk->OrderNewStream(&reference, &file->Cell(), firstFrame, false, pace);
         return reference;
     }
 
@@ -184,6 +184,67 @@ TEST_F(DiskThreadTest, ACrowdOfNewStreamsAllGetFramesBeforeAnyGetsAFullRead) {
     int total = 0;
     for (Stream::reference_t& reference : references) total += heldWords(reference);
     EXPECT_LT(total, kStreams * 65536);
+}
+
+/// Streams that voices read at their own pace. A pass refills four of them.
+struct PacedStreams {
+    const char* name;
+    std::vector<float> paces;          ///< Frames of the sample in a frame of the output.
+    std::vector<uint32_t> heldFrames;  ///< What each stream holds before the pass.
+    std::vector<float> pacesNow;       ///< What the voices changed to since, if anything.
+    std::vector<size_t> served;        ///< The streams that the pass must refill.
+};
+
+const PacedStreams kPacedStreams[] = {
+    // Nothing held: the fastest voices leave their caches first.
+    {"NewOnesFastestFirst", {1, 3, 16, 0.5, 2, 8, 0.25, 4}, {}, {}, {2, 5, 7, 1}},
+    // Four octaves up, a stream holding five times as much lasts a third as long.
+    {"FastOnesThatHoldMore",
+     {1, 1, 1, 1, 16, 16, 16, 16},
+     {20'000, 20'000, 20'000, 20'000, 100'000, 100'000, 100'000, 100'000},
+     {},
+     {4, 5, 6, 7}},
+    // In output frames: 12500, 20000, 10000, 25000, 7500, 15000, 12500, 8000. Of the two that
+    // last 12500, the faster is served.
+    {"HeldAgainstPace",
+     {16, 1, 0.5, 2, 4, 1, 8, 0.25},
+     {200'000, 20'000, 5000, 50'000, 30'000, 15'000, 100'000, 2000},
+     {},
+     {4, 7, 2, 0}},
+    // A bend or a pitch envelope since the order.
+    {"PaceChangedByTheVoice",
+     {1, 1, 1, 1, 1, 1, 1, 1},
+     {10'000, 20'000, 30'000, 40'000, 50'000, 60'000, 70'000, 80'000},
+     {1, 1, 1, 1, 16, 16, 16, 16},
+     {4, 5, 6, 7}},
+};
+
+TEST_F(DiskThreadTest, ServesFirstTheStreamsThatRunOutFirst) {
+    for (const PacedStreams& test : kPacedStreams) {
+        SCOPED_TRACE(test.name);
+        Open({.frames = 1'000'000}, static_cast<int>(test.paces.size()));
+        std::vector<Stream::reference_t> references;
+        for (const float pace : test.paces) references.push_back(Order(0, pace));
+        disk->ServeOrders();
+        for (size_t i = 0; i < references.size(); ++i) {
+            ASSERT_TRUE(PickUp(references[i]));
+            const uint32_t held = test.heldFrames.empty() ? 0 : test.heldFrames[i];
+            while (references[i].Stream->GetReadSpace() < static_cast<int>(held))
+                references[i].Stream->ReadAhead(held - references[i].Stream->GetReadSpace());
+            if (!test.pacesNow.empty()) references[i].Stream->SetPace(test.pacesNow[i]);
+        }
+
+        std::vector<int> before;
+        for (const auto& reference : references) before.push_back(reference.Stream->GetReadSpace());
+        ASSERT_TRUE(disk->RunPass());
+        std::vector<size_t> served;
+        for (size_t i = 0; i < references.size(); ++i) {
+            if (references[i].Stream->GetReadSpace() > before[i]) served.push_back(i);
+        }
+        std::vector<size_t> expected = test.served;
+        std::ranges::sort(expected);
+        EXPECT_EQ(served, expected);
+    }
 }
 
 TEST_F(DiskThreadTest, NewOrderWakesTheSleepingThread) {
