@@ -36,10 +36,10 @@ public:
     // returns -1 instead of waiting. A stream's order, or its deletion's, wakes the thread from its
     // idle sleep.
 
-    /// `pace` is the voice's, as for Stream::SetPace(): the thread serves first the streams that
-    /// will run out first.
+    /// `pace` and `framesBefore` are the voice's, as for Stream::SetPace() and Stream::Launch():
+    /// the thread serves first the streams that will run out first.
     int OrderNewStream(Stream::reference_t* reference, ::gig::DimensionRegion* dimensionRegion,
-                       uint32_t firstFrame, bool loop, float pace);
+                       uint32_t firstFrame, bool loop, float pace, uint32_t framesBefore);
     /// Null until the stream is launched; gives it out only once.
     Stream* AskForCreatedStream(unsigned orderId);
     /// At most once for each order.
@@ -84,6 +84,7 @@ private:
         uint32_t NextFrame;
         bool Looping;
         float Pace;
+        uint32_t FramesBefore;
     };
 
     struct delete_command_t {
@@ -99,8 +100,14 @@ private:
         std::atomic<Stream*> stream{nullptr};
     };
 
+    /// An order that the thread has taken, until a stream comes free for it.
+    struct WaitingOrder {
+        create_command_t order;
+        std::chrono::steady_clock::time_point voiceArrives;
+    };
+
     struct RefillCandidate {
-        float outputFrames;  ///< Until it runs dry.
+        std::chrono::duration<double> timeLeft;
         float pace;
         Stream* stream;
     };
@@ -147,7 +154,7 @@ private:
     const std::chrono::microseconds idleSleep;
     WorkBuffer DecompressionBuffer;
     std::vector<std::unique_ptr<Stream>> Streams;
-    std::vector<create_command_t> waitingOrders;  ///< Oldest first, until a stream comes free.
+    std::vector<WaitingOrder> waitingOrders;  ///< Oldest first.
     std::vector<RefillCandidate> refillCandidates;
 
     std::atomic<unsigned> ActiveStreamCount{0};

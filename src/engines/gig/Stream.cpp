@@ -9,10 +9,6 @@ namespace {
 /// Rings are sized for 24-bit words, whatever they come to carry.
 constexpr int64_t kMaxWordBytes = 3;
 
-/// Below this a pace counts as this, so that a stream's time is always a number to sort by, even
-/// for a sample that gives no rate.
-constexpr float kSlowestPace = 1.0f / 1024;
-
 }  // namespace
 
 Stream::Stream(::gig::buffer_t* decompressionBuffer, unsigned bufferWords, unsigned wrapWords)
@@ -56,9 +52,10 @@ void Stream::WriteSilence(unsigned words) {
 }
 
 void Stream::Launch(uint32_t handle, ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                    bool loop, float pace) {
+                    bool loop, float pace, std::chrono::steady_clock::time_point voiceArrives) {
     --UnusedStreams;
     SetPace(pace);
+    this->voiceArrives = voiceArrives;
     DimensionRegion = dimensionRegion;
     sample = dimensionRegion->SampleRef;
     PlaybackState = {firstFrame, false, sample->LoopPlayCount};
@@ -83,9 +80,10 @@ int Stream::ReadAhead(unsigned words) {
     return static_cast<int>(frames);
 }
 
-float Stream::GetOutputFramesHeld() const {
+std::chrono::duration<double> Stream::TimeLeft(std::chrono::steady_clock::time_point now) const {
     const int frames = GetReadSpace() / sample->Channels;
-    return static_cast<float>(frames) / std::max(GetPace(), kSlowestPace);
+    const std::chrono::duration<double> playing{frames / std::max(kSlowestPace, GetPace())};
+    return std::max(voiceArrives, now) - now + playing;
 }
 
 int Stream::GetWriteSpace() const {

@@ -195,8 +195,9 @@ bool Voice::SetUpStream(std::uint32_t cachedFrames) {
     // A start beyond the cache has nothing in RAM: the stream begins where the voice does.
     ram_end_pos = std::max(ram_end_pos, static_cast<std::uint32_t>(synthesis_params.Pos));
 
+    const auto framesBefore = ram_end_pos - static_cast<std::uint32_t>(synthesis_params.Pos);
     if (disk_thread->OrderNewStream(&stream_ref, dim_region, ram_end_pos, loopInStream,
-                                    pitch_base * pitch_bend) < 0) {
+                                    pitch_base * pitch_bend * sample_rate, framesBefore) < 0) {
         Print("Disk stream order failed!\n");
         return false;
     }
