@@ -41,6 +41,13 @@ int Enqueue(RingBuffer<Order>& queue, const Order& order, const char* queueName)
     return -1;
 }
 
+/// When a voice that has just ordered its stream begins to read it.
+std::chrono::steady_clock::time_point VoiceArrives(uint32_t framesBefore, float pace,
+                                                   std::chrono::steady_clock::time_point now) {
+    const std::chrono::duration<double> cache{framesBefore / std::max(Stream::kSlowestPace, pace)};
+    return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(cache);
+}
+
 template <class Order, class Handler>
 void Consume(RingBuffer<Order>& queue, int count, Handler handle) {
     for (Order order; count > 0 && queue.pop(&order); --count) handle(order);
@@ -81,14 +88,16 @@ DiskThread::~DiskThread() {
 
 int DiskThread::OrderNewStream(Stream::reference_t* reference,
                                ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                               bool loop) {
+                               bool loop, float pace, uint32_t framesBefore) {
     const unsigned orderId = CreateOrderID();
     if (orderId == 0) {
         Print("DiskThread: there was no free slot\n");
         return -1;
     }
     const uint32_t handle = CreateHandle();
-    if (Enqueue(OrderQueue, {orderId, handle, dimensionRegion, firstFrame, loop}, "Order") < 0) {
+    const create_command_t order{orderId, handle, dimensionRegion, firstFrame,
+                                 loop,    pace,   framesBefore};
+    if (Enqueue(OrderQueue, order, "Order") < 0) {
         FreeSlot(orderId);
         return -1;
     }
@@ -243,7 +252,10 @@ void DiskThread::CarryOutOrders() {
     const int deletions = DeletionQueue.read_space();
     const int creations = OrderQueue.read_space();
 
-    Consume(OrderQueue, creations, [this](const auto& order) { waitingOrders.push_back(order); });
+    const auto now = std::chrono::steady_clock::now();
+    Consume(OrderQueue, creations, [&](const create_command_t& order) {
+        waitingOrders.push_back({order, VoiceArrives(order.FramesBefore, order.Pace, now)});
+    });
     Consume(DeletionQueue, deletions, [this](const auto& order) { DeleteStream(order); });
     CreateStreams();
     Consume(*DeleteDimregQueue, handBacks,
@@ -253,7 +265,8 @@ void DiskThread::CarryOutOrders() {
 void DiskThread::DeleteStream(const delete_command_t& order) {
     const auto launched = std::ranges::find(Streams, order.Handle, &Stream::GetHandle);
     if (launched != Streams.end()) (*launched)->Kill();
-    std::erase_if(waitingOrders, [&](const auto& other) { return other.Handle == order.Handle; });
+    std::erase_if(waitingOrders,
+                  [&](const WaitingOrder& other) { return other.order.Handle == order.Handle; });
 
     if (order.OrderId != 0) FreeSlot(order.OrderId);
     if (order.ReplyRequested) DeletionReplyQueue.push(&order.Handle);
@@ -262,35 +275,47 @@ void DiskThread::DeleteStream(const delete_command_t& order) {
 // Always from the same end of the pool, so that the rings at the other end stay untouched and cost
 // no memory.
 void DiskThread::CreateStreams() {
-    auto order = waitingOrders.begin();
-    for (auto it = Streams.rbegin(); it != Streams.rend() && order != waitingOrders.end(); ++it) {
+    auto waiting = waitingOrders.begin();
+    for (auto it = Streams.rbegin(); it != Streams.rend() && waiting != waitingOrders.end(); ++it) {
         Stream& stream = **it;
         if (stream.GetState() != Stream::stream_state_unused) continue;
-        stream.Launch(order->Handle, order->DimensionRegion, order->NextFrame, order->Looping);
-        CreatedStreams[order->OrderId].stream.store(&stream, std::memory_order_release);
-        ++order;
+        const create_command_t& order = waiting->order;
+        stream.Launch(order.Handle, order.DimensionRegion, order.NextFrame, order.Looping,
+                      order.Pace, waiting->voiceArrives);
+        CreatedStreams[order.OrderId].stream.store(&stream, std::memory_order_release);
+        ++waiting;
     }
-    waitingOrders.erase(waitingOrders.begin(), order);
+    waitingOrders.erase(waitingOrders.begin(), waiting);
 }
 
+// A stream's fill says little of its need: a voice four octaves up reads 16 times as fast as one
+// at its root, and 128 times as fast as one three octaves down, and a new voice plays its cache
+// first. So the streams that will run out first come first: by the time until their voices reach
+// them and what they hold against their voices' pace. Of those that run out at once, such as new
+// ones that hold nothing and whose voices stream from the start, the fastest come first.
 bool DiskThread::RefillStreams() {
-    // The audio thread changes the write space meanwhile, so it is a snapshot that gets sorted.
+    // The audio thread changes the fill meanwhile, so it is a snapshot that gets sorted. Space
+    // decides whether to go on, not the length of the reads: one that the end of the sample or of
+    // the ring cuts short must not send the thread to sleep while other streams are still empty.
     refillCandidates.clear();
+    bool busy = false;
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& stream : Streams) {
-        if (const int space = stream->GetWriteSpace())
-            refillCandidates.emplace_back(space, stream.get());
+        if (stream->GetWriteSpace() == 0) continue;
+        busy |= stream->GetFreeFrames() > kIdleRefillFrames;
+        refillCandidates.push_back({stream->TimeLeft(now), stream->GetPace(), stream.get()});
     }
     const std::size_t count = std::min(refillCandidates.size(), kStreamsPerRefill);
-    std::ranges::partial_sort(refillCandidates, refillCandidates.begin() + count, std::greater());
+    std::ranges::partial_sort(refillCandidates, refillCandidates.begin() + count,
+                              [](const RefillCandidate& a, const RefillCandidate& b) {
+                                  if (a.timeLeft != b.timeLeft) return a.timeLeft < b.timeLeft;
+                                  return a.pace > b.pace;
+                              });
     refillCandidates.resize(count);
 
-    // Space decides, not the length of the read: one that the end of the sample or of the ring cuts
-    // short must not send the thread to sleep while other streams are still empty.
-    bool busy = false;
-    for (const auto& [space, stream] : refillCandidates) {
-        busy |= stream->GetFreeFrames() > kIdleRefillFrames;
-        const auto held = static_cast<unsigned>(stream->GetReadSpace());
-        stream->ReadAhead(std::clamp(held, kMinRefillWords, kMaxRefillWords));
+    for (const RefillCandidate& candidate : refillCandidates) {
+        const auto held = static_cast<unsigned>(candidate.stream->GetReadSpace());
+        candidate.stream->ReadAhead(std::clamp(held, kMinRefillWords, kMaxRefillWords));
     }
     return busy;
 }

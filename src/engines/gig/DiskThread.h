@@ -36,8 +36,10 @@ public:
     // returns -1 instead of waiting. A stream's order, or its deletion's, wakes the thread from its
     // idle sleep.
 
+    /// `pace` and `framesBefore` are the voice's, as for Stream::SetPace() and Stream::Launch():
+    /// the thread serves first the streams that will run out first.
     int OrderNewStream(Stream::reference_t* reference, ::gig::DimensionRegion* dimensionRegion,
-                       uint32_t firstFrame, bool loop);
+                       uint32_t firstFrame, bool loop, float pace, uint32_t framesBefore);
     /// Null until the stream is launched; gives it out only once.
     Stream* AskForCreatedStream(unsigned orderId);
     /// At most once for each order.
@@ -52,7 +54,8 @@ public:
     /// Carries out, on the calling thread, all that has been ordered so far. Afterwards no stream
     /// and no order names the sample of a voice that had ended before the call.
     void ServeOrders();
-    /// Serves the orders and refills the emptiest streams. True if there may be more to read.
+    /// Serves the orders and refills the streams that will run out first. True if there may be
+    /// more to read.
     bool RunPass();
     /// While the lock lives, nobody serves the orders or reads: the streams are left as they are.
     std::unique_lock<std::mutex> HoldPasses() { return InterruptPasses(); }
@@ -80,6 +83,8 @@ private:
         ::gig::DimensionRegion* DimensionRegion;
         uint32_t NextFrame;
         bool Looping;
+        float Pace;
+        uint32_t FramesBefore;
     };
 
     struct delete_command_t {
@@ -93,6 +98,18 @@ private:
     struct Slot {
         std::atomic<bool> reserved{false};
         std::atomic<Stream*> stream{nullptr};
+    };
+
+    /// An order that the thread has taken, until a stream comes free for it.
+    struct WaitingOrder {
+        create_command_t order;
+        std::chrono::steady_clock::time_point voiceArrives;
+    };
+
+    struct RefillCandidate {
+        std::chrono::duration<double> timeLeft;
+        float pace;
+        Stream* stream;
     };
 
     struct WorkBuffer {
@@ -137,8 +154,8 @@ private:
     const std::chrono::microseconds idleSleep;
     WorkBuffer DecompressionBuffer;
     std::vector<std::unique_ptr<Stream>> Streams;
-    std::vector<create_command_t> waitingOrders;  ///< Oldest first, until a stream comes free.
-    std::vector<std::pair<int, Stream*>> refillCandidates;
+    std::vector<WaitingOrder> waitingOrders;  ///< Oldest first.
+    std::vector<RefillCandidate> refillCandidates;
 
     std::atomic<unsigned> ActiveStreamCount{0};
     std::atomic<unsigned> ActiveStreamCountMax{0};

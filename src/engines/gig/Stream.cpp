@@ -52,8 +52,10 @@ void Stream::WriteSilence(unsigned words) {
 }
 
 void Stream::Launch(uint32_t handle, ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                    bool loop) {
+                    bool loop, float pace, std::chrono::steady_clock::time_point voiceArrives) {
     --UnusedStreams;
+    SetPace(pace);
+    this->voiceArrives = voiceArrives;
     DimensionRegion = dimensionRegion;
     sample = dimensionRegion->SampleRef;
     PlaybackState = {firstFrame, false, sample->LoopPlayCount};
@@ -76,6 +78,12 @@ int Stream::ReadAhead(unsigned words) {
     // From this store on the stream is the voice's, which may release it at any moment.
     if (atEnd || frames == 0) State.store(stream_state_end, std::memory_order_release);
     return static_cast<int>(frames);
+}
+
+std::chrono::duration<double> Stream::TimeLeft(std::chrono::steady_clock::time_point now) const {
+    const int frames = GetReadSpace() / sample->Channels;
+    const std::chrono::duration<double> playing{frames / std::max(kSlowestPace, GetPace())};
+    return std::max(voiceArrives, now) - now + playing;
 }
 
 int Stream::GetWriteSpace() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "common/RingBuffer.h"
@@ -55,13 +56,18 @@ public:
     int GetContiguousReadSpace();
     /// Draining an ended stream releases it: the caller must not touch it afterwards.
     void IncrementReadPos(unsigned words);
+    /// The frames of the sample that the voice plays in a second.
+    void SetPace(float framesPerSecond) { Pace.store(framesPerSecond, std::memory_order_relaxed); }
+    /// A slower pace counts as this, so that times stay numbers, even for a sample without a rate.
+    static constexpr float kSlowestPace = 1;
     /// Pads an ended stream, as far as there is room.
     void WriteSilence(unsigned words);
 
     // Disk thread.
 
+    /// `voiceArrives` is when the voice will have played its cache and begins to read here.
     void Launch(uint32_t handle, ::gig::DimensionRegion* dimensionRegion, uint32_t firstFrame,
-                bool loop);
+                bool loop, float pace, std::chrono::steady_clock::time_point voiceArrives);
     /// Reads at most `words` and returns the frames read, or -1 for an unused stream. A file that
     /// delivers nothing ends the stream.
     int ReadAhead(unsigned words);
@@ -70,6 +76,10 @@ public:
     int GetWriteSpaceToEnd();
     /// The write space of an active stream, in frames.
     int GetFreeFrames() const { return GetWriteSpace() / sample->Channels; }
+    /// How long a launched stream lasts its voice at the voice's pace, counting the time before
+    /// the voice reaches it.
+    std::chrono::duration<double> TimeLeft(std::chrono::steady_clock::time_point now) const;
+    float GetPace() const { return Pace.load(std::memory_order_relaxed); }
     void Kill();
 
 private:
@@ -87,6 +97,8 @@ private:
     std::atomic<state_t> State{stream_state_unused};
     std::atomic<uint32_t> Handle{0};
     std::atomic<int> BytesPerSample{2};
+    std::atomic<float> Pace{1};
+    std::chrono::steady_clock::time_point voiceArrives{};
 
     ::gig::DimensionRegion* DimensionRegion = nullptr;
     const ::gig::Sample* sample = nullptr;

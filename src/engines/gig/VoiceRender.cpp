@@ -62,6 +62,8 @@ void Voice::RenderFromRam(unsigned samples) {
 }
 
 void Voice::RenderFromDisk(unsigned samples) {
+    // Bends and modulation change it.
+    stream_ref.Stream->SetPace(synthesis_params.CurrentPitch * sample_rate);
     PadEndedStream();
     Synthesize(samples, StreamFrames(), 0);
     NoteDryStream();

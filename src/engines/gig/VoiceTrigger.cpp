@@ -119,11 +119,12 @@ int Voice::Trigger(EngineChannel* channel, Event& noteOn, int bend,
     sample_rate = static_cast<float>(std::max(engine->sample_rate, 1u));
     step_rate = StepRate(engine->sample_rate);
 
+    // The pitch first: a stream's order gives the pace at which the voice will read it.
+    SetUpPitch(bend);
     if (!SetUpVolume(noteOn.velocity) || !SetUpPlayback()) {
         Reset();
         return -1;
     }
-    SetUpPitch(bend);
     SetUpEnvelopes(noteOn.velocity);
     SetUpGains(noteOn.velocity);
     SetUpLfos();
@@ -211,7 +212,9 @@ bool Voice::SetUpStream(std::uint32_t cachedFrames) {
     // A start beyond the cache has nothing in RAM: the stream begins where the voice does.
     ram_end_pos = std::max(ram_end_pos, static_cast<std::uint32_t>(synthesis_params.Pos));
 
-    if (disk_thread->OrderNewStream(&stream_ref, dim_region, ram_end_pos, loopInStream) < 0) {
+    const auto framesBefore = ram_end_pos - static_cast<std::uint32_t>(synthesis_params.Pos);
+    if (disk_thread->OrderNewStream(&stream_ref, dim_region, ram_end_pos, loopInStream,
+                                    pitch_base * pitch_bend * sample_rate, framesBefore) < 0) {
         Print("Disk stream order failed!\n");
         return false;
     }

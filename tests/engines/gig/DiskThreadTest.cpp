@@ -23,13 +23,15 @@ class DiskThreadTest : public testing::Test {
 protected:
     void Open(const Wave& wave, int streams,
               std::chrono::microseconds idleSleep = DiskThread::kIdleSleep) {
+        disk.reset();  // Its streams name the file's samples.
         file.emplace(test::WriteGig(directory.Path("long.gig"), wave));
         disk.emplace(streams, kWrapWords, nullptr, 1, idleSleep);
     }
 
-    Stream::reference_t Order(uint32_t firstFrame = 0) {
+    Stream::reference_t Order(uint32_t firstFrame = 0, float pace = 44100,
+                              uint32_t framesBefore = 0) {
         Stream::reference_t reference;
-        disk->OrderNewStream(&reference, &file->Cell(), firstFrame, false);
+        disk->OrderNewStream(&reference, &file->Cell(), firstFrame, false, pace, framesBefore);
         return reference;
     }
 
@@ -184,6 +186,92 @@ TEST_F(DiskThreadTest, ACrowdOfNewStreamsAllGetFramesBeforeAnyGetsAFullRead) {
     int total = 0;
     for (Stream::reference_t& reference : references) total += heldWords(reference);
     EXPECT_LT(total, kStreams * 65536);
+}
+
+/// Streams that voices read at their own pace. A pass refills four of them.
+struct PacedStreams {
+    const char* name;
+    /// Against a voice at its root, which plays 100 frames a second: so slow that the time the test
+    /// takes does not count.
+    std::vector<float> paces;
+    std::vector<uint32_t> heldFrames;    ///< What each stream holds before the pass.
+    std::vector<uint32_t> framesBefore;  ///< What each voice plays from RAM first.
+    std::vector<float> pacesNow;         ///< What the voices changed to since, if anything.
+    std::vector<size_t> served;          ///< The streams that the pass must refill.
+};
+
+const PacedStreams kPacedStreams[] = {
+    // Nothing held, and nothing in RAM: the fastest run out first.
+    {"NewOnesFastestFirst", {1, 3, 16, 0.5, 2, 8, 0.25, 4}, {}, {}, {}, {2, 5, 7, 1}},
+    // Four octaves up, a stream holding five times as much lasts a third as long.
+    {"FastOnesThatHoldMore",
+     {1, 1, 1, 1, 16, 16, 16, 16},
+     {20'000, 20'000, 20'000, 20'000, 100'000, 100'000, 100'000, 100'000},
+     {},
+     {},
+     {4, 5, 6, 7}},
+    // In seconds: 125, 200, 100, 250, 75, 150, 125, 80. Of the two that last 125, the faster is
+    // served.
+    {"HeldAgainstPace",
+     {16, 1, 0.5, 2, 4, 1, 8, 0.25},
+     {200'000, 20'000, 5000, 50'000, 30'000, 15'000, 100'000, 2000},
+     {},
+     {},
+     {4, 7, 2, 0}},
+    // In seconds: 100 in RAM for the fast ones, 50 for the others.
+    {"NewOnesByWhenTheirVoicesLeaveRam",
+     {16, 16, 16, 16, 1, 1, 1, 1},
+     {},
+     {160'000, 160'000, 160'000, 160'000, 5000, 5000, 5000, 5000},
+     {},
+     {4, 5, 6, 7}},
+    // 200 seconds of frames, against 300 seconds of RAM before the others are needed.
+    {"StreamingBeforeStillInRam",
+     {1, 1, 1, 1, 1, 1, 1, 1},
+     {20'000, 20'000, 20'000, 20'000},
+     {0, 0, 0, 0, 30'000, 30'000, 30'000, 30'000},
+     {},
+     {0, 1, 2, 3}},
+    // A bend or a pitch envelope since the order.
+    {"PaceChangedByTheVoice",
+     {1, 1, 1, 1, 1, 1, 1, 1},
+     {10'000, 20'000, 30'000, 40'000, 50'000, 60'000, 70'000, 80'000},
+     {},
+     {1, 1, 1, 1, 16, 16, 16, 16},
+     {4, 5, 6, 7}},
+};
+
+TEST_F(DiskThreadTest, ServesFirstTheStreamsThatRunOutFirst) {
+    constexpr float kRootPace = 100;
+    for (const PacedStreams& test : kPacedStreams) {
+        SCOPED_TRACE(test.name);
+        Open({.frames = 1'000'000}, static_cast<int>(test.paces.size()));
+        std::vector<Stream::reference_t> references;
+        const auto at = [](const auto& values, size_t i) {
+            return i < values.size() ? values[i] : 0;
+        };
+        for (size_t i = 0; i < test.paces.size(); ++i)
+            references.push_back(Order(0, test.paces[i] * kRootPace, at(test.framesBefore, i)));
+        disk->ServeOrders();
+        for (size_t i = 0; i < references.size(); ++i) {
+            ASSERT_TRUE(PickUp(references[i]));
+            const uint32_t held = at(test.heldFrames, i);
+            while (references[i].Stream->GetReadSpace() < static_cast<int>(held))
+                references[i].Stream->ReadAhead(held - references[i].Stream->GetReadSpace());
+            if (!test.pacesNow.empty()) references[i].Stream->SetPace(test.pacesNow[i] * kRootPace);
+        }
+
+        std::vector<int> before;
+        for (const auto& reference : references) before.push_back(reference.Stream->GetReadSpace());
+        ASSERT_TRUE(disk->RunPass());
+        std::vector<size_t> served;
+        for (size_t i = 0; i < references.size(); ++i) {
+            if (references[i].Stream->GetReadSpace() > before[i]) served.push_back(i);
+        }
+        std::vector<size_t> expected = test.served;
+        std::ranges::sort(expected);
+        EXPECT_EQ(served, expected);
+    }
 }
 
 TEST_F(DiskThreadTest, NewOrderWakesTheSleepingThread) {
