@@ -22,15 +22,6 @@ constexpr char kEnd = '\0';
 /// Room for every note of a large block to say something before the passer takes it.
 constexpr int kPipeBytes = 1 << 20;
 
-void WriteAll(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(descriptor, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // the console is gone, and with it the need to pass it on
-        text.remove_prefix(written);
-    }
-}
-
 }  // namespace
 
 ConsoleWatch::Ends ConsoleWatch::MakePipe() {

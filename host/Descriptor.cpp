@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "Failure.h"
@@ -28,6 +29,15 @@ std::string ReadInput(const std::string& path) {
             throw Failure(path + " is too large for a song or script");
     }
     return bytes;
+}
+
+void WriteAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(descriptor, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(written);
+    }
 }
 
 }  // namespace host

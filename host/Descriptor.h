@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -27,5 +28,9 @@ int OpenInput(const std::string& path, int flags = 0);
 
 /// All the bytes of a song or a script. Throws `Failure`.
 std::string ReadInput(const std::string& path);
+
+/// As much of `text` as the descriptor takes; where it takes no more, the rest is dropped, since
+/// what writes there has nowhere else to go.
+void WriteAll(int descriptor, std::string_view text);
 
 }  // namespace host

@@ -7,18 +7,6 @@
 #include <sstream>
 
 namespace host {
-namespace {
-
-void WriteAll(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(descriptor, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text.remove_prefix(written);
-    }
-}
-
-}  // namespace
 
 // A file, unlike a pipe, never makes a writer wait.
 HeldErrors::HeldErrors()
