@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <optional>
 #include <random>
 
 #include "Tones.h"
@@ -476,22 +475,23 @@ TEST(MonoMode, RandomPlaySettlesOnTheKeyThatShouldSound) {
     for (int sequence = 0; sequence < 300; ++sequence) {
         std::vector<Message> messages;
         std::array<bool, std::size(kKeys)> held{};
-        std::optional<size_t> solo;
+        constexpr int kNone = -1;  // An int: GCC warns that an optional here may be unset.
+        int solo = kNone;
         for (int event = 0; event < 12; ++event) {
             const size_t i = random() % std::size(kKeys);
             if (held[i]) {
                 messages.push_back(Off(kKeys[i]));
                 held[i] = false;
-                if (solo == i) {
-                    solo.reset();
+                if (solo == static_cast<int>(i)) {
+                    solo = kNone;
                     for (size_t k = 0; k < held.size(); ++k) {
-                        if (held[k]) solo = k;
+                        if (held[k]) solo = static_cast<int>(k);
                     }
                 }
             } else {
                 messages.push_back(On(kKeys[i]));
                 held[i] = true;
-                solo = i;
+                solo = static_cast<int>(i);
             }
             if (random() % 4 == 0) messages.push_back(kLater);
         }
@@ -500,8 +500,9 @@ TEST(MonoMode, RandomPlaySettlesOnTheKeyThatShouldSound) {
         SCOPED_TRACE(testing::Message()
                      << "sequence " << sequence << ", block " << block << ", apart " << apart);
         Clear(rig, true);
-        EXPECT_EQ(Played(rig, messages, 251, apart, block), solo ? 1 << (kKeys[*solo] - 60) : 0);
-        EXPECT_EQ(rig.Voices(), solo ? 1 : 0);
+        const bool sounding = solo != kNone;
+        EXPECT_EQ(Played(rig, messages, 251, apart, block), sounding ? 1 << (kKeys[solo] - 60) : 0);
+        EXPECT_EQ(rig.Voices(), sounding ? 1 : 0);
     }
 }
 
