@@ -31,14 +31,16 @@ class Synthesizer : Resampler<kInterpolate, k24Bit> {
 public:
     static void SynthesizeSubFragment(SynthesisParam* params, Loop* loop) {
         if constexpr (kLoop) {
-            const auto start = static_cast<float>(loop->Start);
-            const auto end = static_cast<float>(loop->End);
-            const auto size = static_cast<float>(loop->Size);
-            const bool endless = loop->TotalCycles == 0;
-            while (params->Remaining > 0 && (endless || loop->CyclesLeft > 0)) {
-                SynthesizeSubSubFragment(params, FramesBeforeWrap(*params, end), loop);
-                if (WrapLoop(start, size, end, &params->Pos) && !endless) --loop->CyclesLeft;
+            if (LoopPlays(*loop) && EndsBeforeWrap(*params, static_cast<float>(loop->End)))
+                [[likely]] {
+                SynthesizeSubSubFragment(params, params->Remaining, loop);
+                // Only rounding within a cut run can take it there.
+                if (params->Pos >= static_cast<float>(loop->End)) [[unlikely]] {
+                    WrapAfterRun(params, loop);
+                }
+                return;
             }
+            SynthesizeAcrossWrap(params, loop);
         }
         // After its last pass, the sample plays on past the loop.
         if (params->Remaining > 0) SynthesizeSubSubFragment(params, params->Remaining, nullptr);
@@ -52,6 +54,32 @@ private:
 
     using Channel = std::array<float, kSubFragmentFrames>;
     using Run = std::array<Channel, kChannels>;
+
+    static bool LoopPlays(const Loop& loop) { return loop.TotalCycles == 0 || loop.CyclesLeft > 0; }
+
+    /// Whether the rest of the sub-fragment ends before the loop does, as nearly every one does:
+    /// then it needs none of the loop's arithmetic.
+    static bool EndsBeforeWrap(const SynthesisParam& params, float loopEnd) {
+        return params.Remaining > 0 &&
+               params.Pos + params.Remaining * double{params.CurrentPitch} < loopEnd;
+    }
+
+    /// Back from the loop's end, where the position has reached it, counting the pass.
+    [[gnu::noinline]] static void WrapAfterRun(SynthesisParam* params, Loop* loop) {
+        const auto start = static_cast<float>(loop->Start);
+        const auto end = static_cast<float>(loop->End);
+        const auto size = static_cast<float>(loop->Size);
+        if (WrapLoop(start, size, end, &params->Pos) && loop->TotalCycles != 0) --loop->CyclesLeft;
+    }
+
+    /// The runs up to each wrap of the loop, for as long as it plays.
+    [[gnu::noinline]] static void SynthesizeAcrossWrap(SynthesisParam* params, Loop* loop) {
+        const auto end = static_cast<float>(loop->End);
+        while (params->Remaining > 0 && LoopPlays(*loop)) {
+            SynthesizeSubSubFragment(params, FramesBeforeWrap(*params, end), loop);
+            WrapAfterRun(params, loop);
+        }
+    }
 
     /// In output frames.
     static double DiffToLoopEnd(float loopEnd, double pos, float pitch) {
@@ -217,26 +245,19 @@ using SynthesizerFor =
 
 VARNOX_EACH_MODE(VARNOX_DEFINE_MODE)
 
-constexpr SynthesisFunction kFunctions[kSynthesisModeCount] = {VARNOX_EACH_MODE(VARNOX_NAME_MODE)};
-// clang-format on
-
 }  // namespace
+
+const std::array<SynthesisFunction, kSynthesisModeCount> kSynthesisFunctions = {
+    VARNOX_EACH_MODE(VARNOX_NAME_MODE)};
+// clang-format on
 
 bool ProcessorHasAvx2() {
     return VARNOX_HAS_AVX2;
 }
 
-SynthesisFunction GetSynthesisFunction(int mode) {
-    const auto index = static_cast<unsigned>(mode & ~mode_bit_profiling);
-    if (index >= kSynthesisModeCount) [[unlikely]] {
-        Print("gig::Synthesizer: Invalid Synthesis Mode: %d\n", mode);
-        std::exit(-1);
-    }
-    return kFunctions[index];
-}
-
-void RunSynthesisFunction(int mode, SynthesisParam* params, Loop* loop) {
-    GetSynthesisFunction(mode)(params, loop);
+void RejectSynthesisMode(int mode) {
+    Print("gig::Synthesizer: Invalid Synthesis Mode: %d\n", mode);
+    std::exit(-1);
 }
 
 }  // namespace Varnox::gig

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,10 +64,24 @@ struct Loop {
 
 using SynthesisFunction = void (*)(SynthesisParam*, Loop*);
 
-/// The profiling bit makes no difference. A number that is no mode ends the process.
-SynthesisFunction GetSynthesisFunction(int mode);
+/// Indexed by the mode without its profiling bit.
+extern const std::array<SynthesisFunction, kSynthesisModeCount> kSynthesisFunctions;
 
-/// Renders one sub-fragment. Audio thread.
-void RunSynthesisFunction(int mode, SynthesisParam* params, Loop* loop);
+/// Says which number is no mode, and ends the process.
+[[noreturn]] void RejectSynthesisMode(int mode);
+
+/// The profiling bit makes no difference. A number that is no mode ends the process.
+inline SynthesisFunction GetSynthesisFunction(int mode) {
+    const auto index = static_cast<unsigned>(mode & ~mode_bit_profiling);
+    if (index >= kSynthesisModeCount) [[unlikely]] {
+        RejectSynthesisMode(mode);
+    }
+    return kSynthesisFunctions[index];
+}
+
+/// Renders one sub-fragment. Audio thread. Inline, since a voice calls it for every step.
+inline void RunSynthesisFunction(int mode, SynthesisParam* params, Loop* loop) {
+    GetSynthesisFunction(mode)(params, loop);
+}
 
 }  // namespace Varnox::gig
