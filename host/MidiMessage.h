@@ -15,6 +15,16 @@ struct MidiMessage {
 
 constexpr uint8_t kFirstSystemStatus = 0xF0;
 
+/// Of a channel message's status: the MIDI channel, 0 to 15.
+constexpr uint8_t ChannelOf(uint8_t status) {
+    return status & 0x0F;
+}
+
+/// Of a channel message's status: what kind of message it is, on channel 0.
+constexpr uint8_t KindOf(uint8_t status) {
+    return status & 0xF0;
+}
+
 constexpr bool IsStatusByte(uint8_t byte) {
     return byte >= 0x80;
 }

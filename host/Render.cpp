@@ -48,9 +48,8 @@ Song ReadSong(const std::string& path) {
 
 /// Those that the song sends to, so that each can have a sampler channel of its own.
 MidiChannels ChannelsOf(const Song& song) {
-    constexpr uint8_t kChannelBits = 0x0F;
     MidiChannels channels;
-    for (const Song::Event& event : song.events) channels.set(event.message.status & kChannelBits);
+    for (const Song::Event& event : song.events) channels.set(ChannelOf(event.message.status));
     return channels;
 }
 

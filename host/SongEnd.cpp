@@ -26,7 +26,7 @@ struct Held {
     std::bitset<kPedals.size()> pedals;
 
     void Follow(const MidiMessage& message) {
-        const uint8_t kind = message.status & 0xF0;
+        const uint8_t kind = KindOf(message.status);
         if (kind == kNoteOn && message.data2 > 0) {
             keys.set(message.data1);
         } else if (kind == kNoteOff || kind == kNoteOn) {
@@ -49,7 +49,7 @@ struct Held {
 void LetGoAtTheEnd(Song& song) {
     std::array<Held, kChannels> held;
     for (const Song::Event& event : song.events)
-        held[event.message.status & 0x0F].Follow(event.message);
+        held[ChannelOf(event.message.status)].Follow(event.message);
 
     for (uint8_t channel = 0; channel < kChannels; ++channel) {
         const auto letGo = [&](MidiMessage message) {
