@@ -31,6 +31,13 @@ std::string ReadInput(const std::string& path) {
     return bytes;
 }
 
+void KeepStandardStreamsOpen() {
+    for (int number = STDIN_FILENO; number <= STDERR_FILENO; ++number) {
+        // Each open takes the lowest free number, which is this one.
+        if (fcntl(number, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
+    }
+}
+
 void WriteAll(int descriptor, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(descriptor, text.data(), text.size());

@@ -29,6 +29,10 @@ int OpenInput(const std::string& path, int flags = 0);
 /// All the bytes of a song or a script. Throws `Failure`.
 std::string ReadInput(const std::string& path);
 
+/// Gives each of standard input, output and error that the host was started without /dev/null,
+/// so that no file the host opens takes its number and receives what is meant for it.
+void KeepStandardStreamsOpen();
+
 /// As much of `text` as the descriptor takes; where it takes no more, the rest is dropped, since
 /// what writes there has nowhere else to go.
 void WriteAll(int descriptor, std::string_view text);

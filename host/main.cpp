@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Commands.h"
+#include "Descriptor.h"
 #include "Signals.h"
 
 namespace {
@@ -136,6 +137,7 @@ std::string MistakeIn(const host::Options& options, bool rendering) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    host::KeepStandardStreamsOpen();
     host::Options options;
     CLI::App app("A small Audio Unit host for the Varnox sampler", "varnox-host");
     const CLI::App* render = AddRender(app, options);

@@ -33,7 +33,10 @@ constexpr float kSettledLevel = 0.175142f;
 
 class HostProcess {
 public:
-    /// Its standard output goes to `Output`, or to that descriptor.
+    /// For a host started without a standard output, as from a closed terminal.
+    static constexpr int kNoOutput = -2;
+
+    /// Its standard output goes to `Output`, or to that descriptor, or nowhere.
     explicit HostProcess(std::vector<std::string> arguments, const char* program = VARNOX_HOST,
                          int standardOutput = -1) {
         arguments.insert(arguments.begin(), program);
@@ -45,6 +48,8 @@ public:
         posix_spawn_file_actions_init(&files);
         if (standardOutput >= 0)
             posix_spawn_file_actions_adddup2(&files, standardOutput, 1);
+        else if (standardOutput == kNoOutput)
+            posix_spawn_file_actions_addclose(&files, 1);
         else
             posix_spawn_file_actions_addopen(&files, 1, console.Write("out", "").c_str(), O_WRONLY,
                                              0);
@@ -137,6 +142,19 @@ TEST_F(HostProgram, RendersEachEventAtItsFrame) {
     EXPECT_EQ(firstSound - samples.begin(), 2 * 12000);
     constexpr size_t kSongEnd = 36000;  // where the note is let go
     EXPECT_NEAR(samples[2 * (kSongEnd - 1)], kSettledLevel / 2, 1e-4);
+}
+
+// Else the first file that it opens would take the number of standard output, and the sampler's
+// console lines would go into it.
+TEST_F(HostProgram, RendersWithoutAStandardOutput) {
+    HostProcess host({"render", "--instrument", instrument, "--rate", "48000", "--speed", "0",
+                      "--tail", "0.25", "song.mid", "out.wav"},
+                     VARNOX_HOST, HostProcess::kNoOutput);
+    ASSERT_EQ(host.Wait(), 0) << host.Errors();
+    const std::vector<float> samples = ReadWav("out.wav", 48000);
+    ASSERT_EQ(samples.size(), 2u * 48000);
+    const auto firstSound = std::ranges::find_if(samples, [](float value) { return value != 0; });
+    EXPECT_EQ(firstSound - samples.begin(), 2 * 12000);
 }
 
 TEST_F(HostProgram, EveryNoteEndsUnderADenseControllerStreamWhateverTheBlock) {
