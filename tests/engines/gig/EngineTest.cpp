@@ -30,12 +30,6 @@ GigBuilder StreamedKeys() {
     return gig;
 }
 
-::gig::Region* RegionOf(const RigChannel& channel, int key) {
-    return gig::Engine::instruments()
-        .Resource({channel.channel.InstrumentFileName(), 0})
-        ->GetRegion(key);
-}
-
 /// Runs `action` on a thread of its own, while this one renders.
 template <class Action>
 void WhileRendering(RigChannel& channel, Action action) {

@@ -196,6 +196,59 @@ TEST(Stealing, ANoteThatWaitsOverShortBlocksMeetsWhatCameMeanwhile) {
     }
 }
 
+TEST(Stealing, ANoteOffThatReachesAWaitingNoteLeavesItsReleaseTriggerVoiceAlone) {
+    // Key 61 sounds with a release-trigger layer, 60 and 62 with plain tones, and they fill the
+    // engine's three voices. A second note on 61 takes the voice of the first and waits for its
+    // fade-out. An editor's change frees the voice of 62 while no cycle runs (the engine takes it
+    // over itself once it has waited its limit for one), so that the note-off finds a voice for
+    // its release-trigger sound while the note still waits. That note-off reaches the waiting
+    // note, and nothing else.
+    constexpr int kReleaseWeight = 4;
+    // A sound of its own length, far beyond a short release: released early, it would be gone
+    // long before.
+    constexpr uint32_t kReleaseFrames = 3 * kSettleFrames;
+    GigBuilder gig;
+    InstrumentPlan& plan = gig.AddInstrument();
+    plan.AddRegion(60, 60, AddTone(gig, 1)).UnityNote(60).Edit(ShortRelease);
+    plan.AddRegion(61, 61)
+        .UnityNote(61)
+        .Dimension(::gig::dimension_releasetrigger, 2)
+        .Samples({AddTone(gig, 2),
+                  gig.AddSample({.frames = kReleaseFrames,
+                                 .signal = Constant(kReleaseWeight * kValuePerWeight)})})
+        .Edit([](::gig::DimensionRegion& cell) {
+            ShortRelease(cell);
+            cell.ReleaseTriggerDecay = 200;  // Not quieter for the time the key was held.
+        });
+    plan.AddRegion(62, 62, AddTone(gig, 8)).UnityNote(62).Edit(ShortRelease);
+
+    for (const unsigned block : {1u, 7u}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        EngineRig rig;
+        Fill(rig, 3, {61, 60, 62}, gig);
+        rig.Render(kSettleFrames, block);
+        rig.NoteOn(61);
+        rig.Render(block, block);
+        rig.engine().Suspend(RegionOf(rig, 62));
+
+        rig.NoteOff(61);
+        std::string printed = Printed([&] { rig.Render(block, block); });
+        // The key's first voice still fades out, and the note waits.
+        EXPECT_EQ(rig.Voices(), 3);
+        // By now the victim has faded out, and the waiting note has started, been let go and
+        // ended its short release; the release-trigger sound plays on at its weight.
+        Recording out;
+        printed += Printed([&] { out = rig.Render(kSettleFrames, block); });
+        EXPECT_NEAR(WeightOf(out.left.back()), 1 + kReleaseWeight, 0.05);
+        EXPECT_EQ(rig.Voices(), 2);
+        // Until its sample ends.
+        printed += Printed([&] { out = rig.Render(kReleaseFrames - kSettleFrames, block); });
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(Heard(rig), 1);
+        EXPECT_EQ(rig.Voices(), 1);
+    }
+}
+
 TEST(Stealing, EveryKillInBlocksShorterThanItsFadeOutFadesOut) {
     // The voice of key 60, weight 1, is cut off by a theft, a note of its key group or a panic.
     // Neither it nor what follows it falls by more than a step's share of the fade-out in a frame.

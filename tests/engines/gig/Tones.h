@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engines/gig/InstrumentResourceManager.h"
 #include "support/EngineRig.h"
 
 // A tone is an endless constant sample with a weight. Give the tones of a test weights that are
@@ -49,6 +50,13 @@ inline GigBuilder ToneKeys(const CellEdit& edit = ShortRelease) {
     GigBuilder gig;
     AddToneKeys(gig, edit);
     return gig;
+}
+
+/// The region of `key` in the channel's instrument, as an editor would change it.
+inline ::gig::Region* RegionOf(const RigChannel& channel, int key) {
+    return gig::Engine::instruments()
+        .Resource({channel.channel.InstrumentFileName(), 0})
+        ->GetRegion(key);
 }
 
 inline double WeightOf(float sample) {
