@@ -178,7 +178,8 @@ private:
     void LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Event& noteOn,
                           unsigned samples);
     bool AnyKilledVoiceFading();
-    static std::optional<Event> LastRelease(RTList<Event>& keyEvents, std::optional<Event> before);
+    /// The key that a note waiting for its voice is played on.
+    static midi_key_info_t& WaitingKey(const Event& noteOn);
     void CarryWaitingNotes();
     void DropWaitingNotes();
     void RenderVoice(EngineChannel& channel, VoiceIterator voice, unsigned samples);

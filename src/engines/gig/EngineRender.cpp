@@ -11,15 +11,23 @@
 namespace Varnox::gig {
 namespace {
 
+/// The last of the key's releases that `reaches` takes, unless a cancellation that it takes
+/// followed; `before` if the list has neither.
+template <class Reaches>
+std::optional<Event> LastRelease(RTList<Event>& keyEvents, std::optional<Event> before,
+                                 Reaches reaches) {
+    for (const Event& event : keyEvents.items()) {
+        if (!reaches(event)) continue;
+        if (event.type == Event::evt_release) before = event;
+        if (event.type == Event::evt_cancel_release) before.reset();
+    }
+    return before;
+}
+
 /// Whether the last of the key's releases and cancellations that reach the voice is a release.
 bool IsReleased(const Voice& voice, RTList<Event>& keyEvents) {
-    bool released = false;
-    for (const Event& event : keyEvents.items()) {
-        if (!voice.Heeds(event)) continue;
-        if (event.type == Event::evt_release) released = true;
-        if (event.type == Event::evt_cancel_release) released = false;
-    }
-    return released;
+    return LastRelease(keyEvents, {}, [&](const Event& event) { return voice.Heeds(event); })
+        .has_value();
 }
 
 }  // namespace
@@ -97,7 +105,8 @@ void Engine::RenderStolenVoices(unsigned samples) {
         if (key.voices->poolIsEmpty() && channel.instrument && !channel.muted) {
             if (!std::exchange(victimsLookedFor, true)) victimsFading = AnyKilledVoiceFading();
             if (victimsFading) {
-                key.queued_layers_release = LastRelease(*key.events, key.queued_layers_release);
+                key.queued_layers_release = LastRelease(*key.events, key.queued_layers_release,
+                                                        [](const Event&) { return true; });
                 continue;
             }
         }
@@ -129,6 +138,10 @@ void Engine::LaunchStolenNote(EngineChannel& channel, midi_key_info_t& key, Even
     if (!key.IsSounding()) key.events->clear();
 }
 
+midi_key_info_t& Engine::WaitingKey(const Event& noteOn) {
+    return static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
+}
+
 bool Engine::AnyKilledVoiceFading() {
     bool fading = false;
     for (EngineChannel* channel : channels) {
@@ -137,20 +150,11 @@ bool Engine::AnyKilledVoiceFading() {
     return fading;
 }
 
-/// The key's last release, unless a cancellation followed it; `before` if the list has neither.
-std::optional<Event> Engine::LastRelease(RTList<Event>& keyEvents, std::optional<Event> before) {
-    for (const Event& event : keyEvents.items()) {
-        if (event.type == Event::evt_release) before = event;
-        if (event.type == Event::evt_cancel_release) before.reset();
-    }
-    return before;
-}
-
 /// The notes that wait go on to the next fragment from its first frame, with the kill that reached
 /// them in this one. Their keys' lists start anew.
 void Engine::CarryWaitingNotes() {
     for (Event& noteOn : stolen_note_queue.items()) {
-        midi_key_info_t& key = static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
+        midi_key_info_t& key = WaitingKey(noteOn);
         noteOn.fragment_pos = 0;
         if (key.queued_layers_kill) key.queued_layers_kill->fragment_pos = 0;
         key.events->clear();
@@ -160,7 +164,7 @@ void Engine::CarryWaitingNotes() {
 /// On a reset, with every voice.
 void Engine::DropWaitingNotes() {
     for (Event& noteOn : stolen_note_queue.items()) {
-        midi_key_info_t& key = static_cast<EngineChannel&>(*noteOn.engine_channel).keys[noteOn.key];
+        midi_key_info_t& key = WaitingKey(noteOn);
         key.thefts_queued = 0;
         key.queued_layers_kill.reset();
         key.queued_layers_release.reset();
