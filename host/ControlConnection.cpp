@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "Failure.h"
 #include "HeldErrors.h"
@@ -50,6 +51,12 @@ ControlConnection::ControlConnection() : connection(NewSocket()) {
     if (Attach(connect, connection, INADDR_LOOPBACK) != 0) throw SystemFailure("reach", PortName());
 }
 
+std::string ControlConnection::ErrorMessage(const std::string& answer) {
+    constexpr std::string_view kError = "ERR:";
+    if (!answer.starts_with(kError)) return answer;
+    return answer.substr(answer.find(':', kError.size()) + 1);
+}
+
 std::string ControlConnection::Ask(const std::string& command) {
     HeldErrors echo;
     const std::string request = command + "\r\n";
@@ -60,7 +67,7 @@ std::string ControlConnection::Ask(const std::string& command) {
     std::string answer = ReadLine();
     while (answer.starts_with("NOTIFY:") || answer == command) answer = ReadLine();
     if (answer.starts_with("ERR:")) {
-        echo.Drop(answer.substr(answer.find(':', 4) + 1));
+        echo.Drop(ErrorMessage(answer));
         throw Failure(answer);
     }
 

@@ -18,6 +18,9 @@ public:
     /// becomes the message of the `Failure`.
     std::string Ask(const std::string& command);
 
+    /// Of an error answer "ERR:code:message", the message; as the sampler also prints it.
+    static std::string ErrorMessage(const std::string& answer);
+
     /// An absolute path as a command takes it, whatever bytes it holds.
     static std::string Quote(const std::string& path);
 

@@ -21,8 +21,8 @@ std::string Counted(uint64_t count, const std::string& thing) {
 }
 
 /// Of an error answer to a load, the reason alone.
-std::string LoadFailure(std::string answer) {
-    if (answer.starts_with("ERR:")) answer.erase(0, answer.find(':', 4) + 1);
+std::string LoadFailure(const std::string& failure) {
+    const std::string answer = ControlConnection::ErrorMessage(failure);
     constexpr std::string_view kCause = "cause: ";
     const size_t cause = answer.find(kCause);
     return cause == std::string::npos ? answer : answer.substr(cause + kCause.size());
